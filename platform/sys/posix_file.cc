@@ -1,0 +1,132 @@
+#include "platform/sys/posix_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/sys/unique_fd.h"
+
+namespace velsys {
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+class PosixReadableFile final : public ReadableFile {
+ public:
+  PosixReadableFile(UniqueFd fd, std::optional<std::uint64_t> size)
+      : fd_(std::move(fd)), size_(size) {}
+
+  ReadResult Read(char* buffer, std::size_t size) override {
+    ReadResult result;
+    while (result.bytes < size) {
+      const ssize_t got = ::read(fd_.get(), buffer + result.bytes, size - result.bytes);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        result.error = LastError();
+        break;
+      }
+      if (got == 0) break;
+      result.bytes += static_cast<std::size_t>(got);
+    }
+    position_ += result.bytes;
+    return result;
+  }
+
+  std::optional<std::uint64_t> Remaining() const override {
+    if (!size_) return std::nullopt;
+    return position_ < *size_ ? *size_ - position_ : 0;
+  }
+
+ private:
+  UniqueFd fd_;
+  std::optional<std::uint64_t> size_;
+  std::uint64_t position_ = 0;
+};
+
+class PosixWritableFile final : public WritableFile {
+ public:
+  explicit PosixWritableFile(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(kBufferSize); }
+  ~PosixWritableFile() override { Close(); }
+
+  std::error_code Append(std::string_view data) override {
+    if (error_ || !fd_) return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
+    if (buffer_.size() + data.size() > kBufferSize) {
+      if (WriteAll(buffer_)) return error_;
+      buffer_.clear();
+      if (data.size() >= kBufferSize) {
+        WriteAll(data);
+        return error_;
+      }
+    }
+    buffer_.append(data);
+    return {};
+  }
+
+  std::error_code Close() override {
+    if (!fd_) return error_;
+    if (!error_ && !buffer_.empty()) WriteAll(buffer_);
+    buffer_.clear();
+    if (fd_.Close() != 0 && !error_) error_ = LastError();
+    return error_;
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // Returns true on failure, with error_ set.
+  bool WriteAll(std::string_view data) {
+    while (!data.empty()) {
+      const ssize_t put = ::write(fd_.get(), data.data(), data.size());
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        error_ = LastError();
+        return true;
+      }
+      data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return false;
+  }
+
+  UniqueFd fd_;
+  std::string buffer_;
+  std::error_code error_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path,
+                                                     std::error_code& error) {
+  UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    error = LastError();
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    error = LastError();
+    return nullptr;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = std::make_error_code(std::errc::is_a_directory);
+    return nullptr;
+  }
+  std::optional<std::uint64_t> size;
+  if (S_ISREG(info.st_mode)) size = static_cast<std::uint64_t>(info.st_size);
+  error.clear();
+  return std::make_unique<PosixReadableFile>(std::move(fd), size);
+}
+
+std::unique_ptr<WritableFile> OpenHostFileForWriting(const std::string& host_path,
+                                                     std::error_code& error) {
+  UniqueFd fd(::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) {
+    error = LastError();
+    return nullptr;
+  }
+  error.clear();
+  return std::make_unique<PosixWritableFile>(std::move(fd));
+}
+
+}  // namespace velsys
