@@ -1,0 +1,34 @@
+// velmora: the command-line host of the component. Every member of the
+// library's classes can be run from here; see `velmora --help`.
+#include <exception>
+#include <iostream>
+
+#include "host/commands.h"
+#include "platform/sys/ui.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "velmora: runs the members of the Corvelle automation classes (Corvelle.PayrollData,\n"
+      "Corvelle.TextFile, Corvelle.XMLFile) and manages their registration and settings.\n"
+      "Exit status: 0 the call returned, 3 it returned after a message box, 4 it failed,\n"
+      "2 bad usage.",
+      "velmora"};
+  app.set_version_flag("--version", "velmora 1.00.0001");
+  app.require_subcommand(1);
+  host::CommandContext context;
+  host::RegisterRegistrationCommands(app, context);
+  host::RegisterCallCommand(app, context);
+#ifdef VELMORA_HAVE_SETTINGS_COMMAND
+  host::RegisterSettingsCommand(app, context);
+#endif
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int rc = app.exit(e);
+    return rc == 0 ? host::kExitOk : host::kExitUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "velmora: " << e.what() << "\n";
+    return host::kExitCallFailed;
+  }
+  return context.exit_status;
+}

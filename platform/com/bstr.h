@@ -1,0 +1,62 @@
+// Length-prefixed UTF-16 strings (BSTR), the strings automation calls pass.
+// A BSTR points at the first code unit; the byte length sits in the four bytes
+// before it and a NUL follows the last unit. A null BSTR is the empty string.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/com/types.h"
+
+namespace velcom {
+
+BSTR SysAllocString(const OLECHAR* text);
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
+void SysFreeString(BSTR text);
+UINT SysStringLen(BSTR text);
+
+// UTF-8 <-> UTF-16. Malformed input becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+inline std::u16string_view View(BSTR text) { return {text ? text : u"", SysStringLen(text)}; }
+inline std::string ToUtf8(BSTR text) { return Utf16ToUtf8(View(text)); }
+BSTR AllocFromUtf8(std::string_view text);
+inline BSTR AllocFromUtf16(std::u16string_view text) {
+  return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
+
+// Owns one BSTR.
+class Bstr {
+ public:
+  Bstr() = default;
+  explicit Bstr(std::u16string_view text) : p_(AllocFromUtf16(text)) {}
+  static Bstr FromUtf8(std::string_view text) { return Bstr(AllocFromUtf8(text), Adopt{}); }
+  static Bstr Attach(BSTR text) { return Bstr(text, Adopt{}); }
+  Bstr(const Bstr& other) : p_(other.p_ ? AllocFromUtf16(other.view()) : nullptr) {}
+  Bstr(Bstr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  Bstr& operator=(Bstr other) noexcept {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  ~Bstr() { SysFreeString(p_); }
+
+  BSTR get() const { return p_; }
+  BSTR Detach() { return std::exchange(p_, nullptr); }
+  // Frees the current string and hands out the slot for an out-parameter.
+  BSTR* Out() {
+    SysFreeString(std::exchange(p_, nullptr));
+    return &p_;
+  }
+  std::u16string_view view() const { return View(p_); }
+  std::string utf8() const { return ToUtf8(p_); }
+  UINT length() const { return SysStringLen(p_); }
+
+ private:
+  struct Adopt {};
+  Bstr(BSTR p, Adopt) : p_(p) {}
+  BSTR p_ = nullptr;
+};
+
+}  // namespace velcom
