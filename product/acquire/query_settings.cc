@@ -1,0 +1,61 @@
+#include "product/acquire/query_settings.h"
+
+#include <optional>
+
+#include "platform/sys/runtime_error.h"
+
+namespace velmora::acquire {
+namespace {
+
+struct OptionValue {
+  std::int32_t option;
+  std::string_view value;
+};
+
+constexpr std::int32_t kCashBasis = 2;
+
+constexpr OptionValue kTransactionSubsets[] = {
+    {1, ""},  // every accounting transaction: no restriction
+    {2, "allSalesDetail"},
+    {3, "allPurchasesDetail"},
+    {4, "allCashDisbursementsDetail"},
+    {5, "allCashReceiptsDetail"},
+};
+
+constexpr OptionValue kDetailLevels[] = {
+    {1, ""},  // every detail: no restriction
+    {2, "summaryOnly"},
+    {3, "detailOnly"},
+};
+
+template <std::size_t N>
+std::optional<std::string_view> ValueOf(const OptionValue (&table)[N], std::int32_t option) {
+  for (const auto& entry : table) {
+    if (entry.option == option) return entry.value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void SaveQuerySetting(velsys::Env& env, std::string_view key, std::string_view value) {
+  if (const std::error_code error = env.SaveSetting(kSettingsApplication, kSettingsSection, key,
+                                                    value)) {
+    throw velsys::RuntimeError(velsys::RuntimeErrorFromSystemError(error));
+  }
+}
+
+void WriteKVQuerySettings(velsys::Env& env, std::int32_t accountingBasis,
+                          std::int32_t transSubset, std::int32_t detailLevel) {
+  SaveQuerySetting(env, "kvQueryType",
+                   accountingBasis == kCashBasis ? "kvTransactionListGeneralCashBasis"
+                                                 : "kvTransactionListGeneral");
+  if (const auto subset = ValueOf(kTransactionSubsets, transSubset)) {
+    SaveQuerySetting(env, "kvTransactionSubset", *subset);
+  }
+  if (const auto level = ValueOf(kDetailLevels, detailLevel)) {
+    SaveQuerySetting(env, "kvTransactionDetailLevel", *level);
+  }
+}
+
+}  // namespace velmora::acquire

@@ -1,0 +1,26 @@
+// The query options the bridge reads from the settings store before it runs a
+// query: application "VAROZAVU", section "Options".
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/sys/env.h"
+
+namespace velmora::acquire {
+
+inline constexpr std::string_view kSettingsApplication = "VAROZAVU";
+inline constexpr std::string_view kSettingsSection = "Options";
+
+// Writes one option; a failing write throws velsys::RuntimeError.
+void SaveQuerySetting(velsys::Env& env, std::string_view key, std::string_view value);
+
+// The options of the worksheet's general transaction query, in this order:
+// "kvQueryType" always; "kvTransactionSubset" for a subset of 1 to 5 and
+// "kvTransactionDetailLevel" for a detail level of 1 to 3, other values
+// leaving those keys as they are. The first failing write throws
+// velsys::RuntimeError and the later keys are not written.
+void WriteKVQuerySettings(velsys::Env& env, std::int32_t accountingBasis,
+                          std::int32_t transSubset, std::int32_t detailLevel);
+
+}  // namespace velmora::acquire

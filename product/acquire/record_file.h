@@ -1,0 +1,116 @@
+// The bridge record file: scrambled, length-prefixed records, written by the
+// bridge and read back by every export.
+//
+// A record is a signed 32-bit little-endian length n (at least 1) followed by
+// n bytes of text in the system ANSI code page, byte i (from 1) XORed with
+// character (i mod 6) + 1 of kRecordKey; the key restarts with every record.
+// The text's fields are separated by NUL. There is nothing else in the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/sys/codepage.h"
+#include "platform/sys/env.h"
+#include "platform/sys/file.h"
+
+namespace velmora::acquire {
+
+// The scrambling key, shared by the bridge that writes and the reader.
+inline constexpr std::string_view kRecordKey = "Qz7#mK";
+static_assert(kRecordKey.size() == 6);
+
+// Prefixes of the temporary record-file names.
+inline constexpr std::string_view kExportTempPrefix = "KXL";
+inline constexpr std::string_view kPayrollStringTempPrefix = "KPW";
+
+// ReadRecord's code when no further record follows.
+inline constexpr int kNoFurtherRecord = 62;
+
+// Reads records one by one through a buffer, so that memory stays bounded by
+// the largest record whatever the size of the file.
+class RecordFileReader {
+ public:
+  RecordFileReader(std::unique_ptr<velsys::ReadableFile> file, const velsys::CodePage& page);
+
+  // Opens a record file, decoding it in the environment's code page; nullptr
+  // with the run-time error number on failure.
+  static std::unique_ptr<RecordFileReader> Open(velsys::Env& env, std::string_view path,
+                                                int& error_number);
+
+  // The next record's text, as UTF-8. Returns 0 when text holds a record,
+  // kNoFurtherRecord at the end of the file (or at a length of 0), or the
+  // run-time error number of a failed read, text then holding what was read.
+  // A record cut short by the end of the file comes back as far as it goes,
+  // with 0 (and truncated() set); a negative length is error 5. No length
+  // makes the reader allocate more than the file still holds.
+  int ReadRecord(std::string& text);
+
+  // The end of the file cut a record or its length short.
+  bool truncated() const { return truncated_; }
+
+  // Later reads fail with error 52, as they do on a closed file.
+  void Close();
+
+ private:
+  // Unscrambles up to size bytes of the current record into out, from the
+  // buffer or straight from the file; returns how many it got (fewer at the
+  // end of the file or on an error).
+  std::size_t TakeRecordBytes(char* out, std::size_t size, std::uint64_t offset);
+  std::size_t TakeRaw(char* out, std::size_t size);
+  bool Refill();
+  std::uint64_t BytesLeft() const;
+
+  std::unique_ptr<velsys::ReadableFile> file_;
+  const velsys::CodePage& page_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::uint64_t high_bits_ = 0;  // of the current record's bytes
+  std::string ansi_;             // a record with characters above ASCII, before decoding
+  std::error_code read_error_;
+  bool truncated_ = false;
+};
+
+// Writes records in the code page, scrambled with kRecordKey. Errors stick;
+// Close reports the first one.
+class RecordFileWriter {
+ public:
+  RecordFileWriter(std::unique_ptr<velsys::WritableFile> file, const velsys::CodePage& page);
+
+  // Creates (or truncates) a record file in the environment's code page.
+  static std::unique_ptr<RecordFileWriter> Create(velsys::Env& env, std::string_view path,
+                                                  std::error_code& error);
+
+  // One record from its UTF-8 text. A text that is empty in the code page
+  // cannot be told from the end of the file and is refused (invalid_argument).
+  std::error_code WriteRecord(std::string_view text);
+  // One record from its fields, joined with NUL.
+  std::error_code WriteFields(std::span<const std::string> fields);
+  std::error_code WriteFields(std::span<const std::string_view> fields);
+  std::error_code Close();
+
+ private:
+  std::unique_ptr<velsys::WritableFile> file_;
+  const velsys::CodePage& page_;
+  std::string record_;
+  std::string joined_;
+  std::error_code error_;
+};
+
+struct Field {
+  std::string_view text;
+  std::size_t next;  // the position after the field's NUL, 0 after the last field
+};
+
+// The field starting at the 1-based byte position start: the text up to, not
+// including, the next NUL or the end of the record. Callers loop from 1 while
+// next is not 0. The field views the record and lives as long as it does.
+Field NextField(std::string_view record, std::size_t start);
+
+}  // namespace velmora::acquire

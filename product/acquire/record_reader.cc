@@ -1,0 +1,133 @@
+#include <algorithm>
+#include <cstring>
+
+#include "platform/sys/runtime_error.h"
+#include "product/acquire/key_stream.h"
+#include "product/acquire/record_file.h"
+
+namespace velmora::acquire {
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+// How far a record of a file of unknown size grows at a time.
+constexpr std::size_t kGrowStep = 1024 * 1024;
+
+int ErrorNumber(std::error_code error) { return velsys::RuntimeErrorFromSystemError(error); }
+
+}  // namespace
+
+RecordFileReader::RecordFileReader(std::unique_ptr<velsys::ReadableFile> file,
+                                   const velsys::CodePage& page)
+    : file_(std::move(file)), page_(page), buffer_(kBufferSize) {}
+
+std::unique_ptr<RecordFileReader> RecordFileReader::Open(velsys::Env& env, std::string_view path,
+                                                         int& error_number) {
+  std::error_code error;
+  auto file = env.OpenForReading(path, error);
+  if (!file) {
+    error_number = ErrorNumber(error);
+    return nullptr;
+  }
+  error_number = 0;
+  return std::make_unique<RecordFileReader>(std::move(file), env.AnsiCodePage());
+}
+
+void RecordFileReader::Close() {
+  file_.reset();
+  begin_ = end_ = 0;
+}
+
+bool RecordFileReader::Refill() {
+  begin_ = end_ = 0;
+  const velsys::ReadResult result = file_->Read(buffer_.data(), buffer_.size());
+  end_ = result.bytes;
+  if (result.error) read_error_ = result.error;
+  return end_ > 0;
+}
+
+std::uint64_t RecordFileReader::BytesLeft() const {
+  const auto remaining = file_->Remaining();
+  return remaining ? *remaining + (end_ - begin_) : UINT64_MAX;
+}
+
+std::size_t RecordFileReader::TakeRaw(char* out, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    if (begin_ == end_ && (read_error_ || !Refill())) break;
+    const std::size_t step = std::min(size - got, end_ - begin_);
+    std::memcpy(out + got, buffer_.data() + begin_, step);
+    begin_ += step;
+    got += step;
+  }
+  return got;
+}
+
+std::size_t RecordFileReader::TakeRecordBytes(char* out, std::size_t size, std::uint64_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    if (begin_ == end_) {
+      if (read_error_) break;
+      const std::size_t wanted = size - got;
+      if (wanted >= buffer_.size()) {
+        // A long stretch goes straight into the record, without the buffer.
+        const velsys::ReadResult result = file_->Read(out + got, wanted);
+        if (result.error) read_error_ = result.error;
+        high_bits_ |= ApplyKeyStream(out + got, out + got, result.bytes, offset + got);
+        got += result.bytes;
+        if (result.bytes < wanted) break;
+        continue;
+      }
+      if (!Refill()) break;
+    }
+    const std::size_t step = std::min(size - got, end_ - begin_);
+    high_bits_ |= ApplyKeyStream(buffer_.data() + begin_, out + got, step, offset + got);
+    begin_ += step;
+    got += step;
+  }
+  return got;
+}
+
+int RecordFileReader::ReadRecord(std::string& text) {
+  text.clear();
+  if (!file_) return velsys::kErrBadFileNameOrNumber;
+  if (read_error_) return ErrorNumber(read_error_);
+
+  unsigned char prefix[4];
+  const std::size_t prefix_bytes = TakeRaw(reinterpret_cast<char*>(prefix), sizeof prefix);
+  if (prefix_bytes < sizeof prefix) {
+    if (read_error_) return ErrorNumber(read_error_);
+    if (prefix_bytes > 0) truncated_ = true;
+    return kNoFurtherRecord;
+  }
+  const auto length = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(prefix[0]) | static_cast<std::uint32_t>(prefix[1]) << 8 |
+      static_cast<std::uint32_t>(prefix[2]) << 16 | static_cast<std::uint32_t>(prefix[3]) << 24);
+  if (length == 0) return kNoFurtherRecord;
+  if (length < 0) return velsys::kErrInvalidProcedureCall;
+
+  // Never more room than the file can still fill.
+  const std::uint64_t left = BytesLeft();
+  const bool size_known = left != UINT64_MAX;
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
+  high_bits_ = 0;
+  std::size_t filled = 0;
+  while (filled < wanted) {
+    const std::size_t step =
+        size_known ? wanted - filled : std::min(wanted - filled, std::max(kGrowStep, filled));
+    text.resize(filled + step);
+    const std::size_t got = TakeRecordBytes(text.data() + filled, step, filled);
+    filled += got;
+    if (got < step) break;
+  }
+  text.resize(filled);
+  if (filled < static_cast<std::size_t>(length) && !read_error_) truncated_ = true;
+
+  if (AnyHighBit(high_bits_)) {
+    ansi_.swap(text);
+    text.clear();
+    page_.AppendUtf8(ansi_, text);
+  }
+  return read_error_ ? ErrorNumber(read_error_) : 0;
+}
+
+}  // namespace velmora::acquire
