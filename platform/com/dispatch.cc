@@ -27,7 +27,7 @@ HRESULT Convert(const ParamDesc& param, VARIANT* src, ArgSlot& slot) {
   const VARTYPE base = param.type & ~VT_BYREF;
   slot.uses_temp = true;
   slot.caller = src;
-  slot.write_back = (src->vt & VT_BYREF) != 0;
+  slot.write_back = (src->vt & VT_BYREF) != 0 && (param.type & VT_BYREF) != 0;
   if (IsObjectType(base)) {
     VARIANT plain{};
     if (HRESULT hr = VariantCopyInd(&plain, src); Failed(hr)) return DISP_E_TYPEMISMATCH;
