@@ -59,11 +59,6 @@ velcom::HRESULT FactoryFor(velcom::REFIID iid, void** out) {
 
 }  // namespace
 
-velcom::ModuleCounter& LibraryObjects() {
-  static velcom::ModuleCounter counter;
-  return counter;
-}
-
 }  // namespace velmora::frame
 
 using namespace velmora::frame;
