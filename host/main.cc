@@ -18,9 +18,7 @@ int main(int argc, char** argv) {
   host::CommandContext context;
   host::RegisterRegistrationCommands(app, context);
   host::RegisterCallCommand(app, context);
-#ifdef VELMORA_HAVE_SETTINGS_COMMAND
   host::RegisterSettingsCommand(app, context);
-#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
