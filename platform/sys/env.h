@@ -44,7 +44,8 @@ class Env {
   virtual std::string TempDirectory() = 0;
   virtual std::optional<std::string> MakeTempFileName(std::string_view prefix) = 0;
 
-  // A file that is not a directory.
+  // A regular file (after following symbolic links): devices and pipes are
+  // never taken for files that could be deleted and made anew.
   virtual bool FileExists(std::string_view path) = 0;
   virtual bool DirectoryExists(std::string_view path) = 0;
   // Deletes a file (never a directory).

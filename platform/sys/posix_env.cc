@@ -50,7 +50,7 @@ class PosixEnv final : public Env {
 
   bool FileExists(std::string_view path) override {
     const auto type = FileType(path);
-    return type && *type != S_IFDIR;
+    return type && *type == S_IFREG;
   }
   bool DirectoryExists(std::string_view path) override {
     const auto type = FileType(path);

@@ -90,7 +90,8 @@ std::size_t RecordFileReader::TakeRecordBytes(char* out, std::size_t size, std::
 int RecordFileReader::ReadRecord(std::string& text) {
   text.clear();
   if (!file_) return velsys::kErrBadFileNameOrNumber;
-  if (read_error_) return ErrorNumber(read_error_);
+  // A failed read ahead counts once the bytes before it are used up.
+  if (read_error_ && begin_ == end_) return ErrorNumber(read_error_);
 
   unsigned char prefix[4];
   const std::size_t prefix_bytes = TakeRaw(reinterpret_cast<char*>(prefix), sizeof prefix);
@@ -120,14 +121,15 @@ int RecordFileReader::ReadRecord(std::string& text) {
     if (got < step) break;
   }
   text.resize(filled);
-  if (filled < static_cast<std::size_t>(length) && !read_error_) truncated_ = true;
+  const bool failed = filled < wanted && read_error_;
+  if (filled < static_cast<std::size_t>(length) && !failed) truncated_ = true;
 
   if (AnyHighBit(high_bits_)) {
     ansi_.swap(text);
     text.clear();
     page_.AppendUtf8(ansi_, text);
   }
-  return read_error_ ? ErrorNumber(read_error_) : 0;
+  return failed ? ErrorNumber(read_error_) : 0;
 }
 
 }  // namespace velmora::acquire

@@ -1,0 +1,283 @@
+#include "product/acquire/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/sys/posix_file.h"
+#include "platform/sys/runtime_error.h"
+#include "tests/support/temp_dir.h"
+#include "tests/sys/test_env.h"
+
+namespace velmora::acquire {
+namespace {
+
+using velmora_test::ReadFile;
+using velmora_test::ScopedEnvVar;
+using velmora_test::WriteFile;
+
+// The file form of one record, scrambled by the rule itself: byte i (from 1)
+// XOR key character (i mod 6) + 1 (from 1).
+std::string Scrambled(const std::string& ansi) {
+  std::string bytes(4, '\0');
+  const auto n = static_cast<std::uint32_t>(ansi.size());
+  for (int b = 0; b < 4; ++b) bytes[b] = static_cast<char>(n >> (8 * b));
+  for (std::size_t i = 1; i <= ansi.size(); ++i) {
+    bytes.push_back(static_cast<char>(ansi[i - 1] ^ kRecordKey[(i % 6 + 1) - 1]));
+  }
+  return bytes;
+}
+
+std::string LengthOnly(std::int32_t n) {
+  std::string bytes(4, '\0');
+  std::memcpy(bytes.data(), &n, 4);  // little-endian host
+  return bytes;
+}
+
+struct ReadOutcome {
+  int code;
+  std::string text;
+};
+
+std::vector<ReadOutcome> ReadAll(RecordFileReader& reader, int limit = 10) {
+  std::vector<ReadOutcome> outcomes;
+  std::string text;
+  for (int i = 0; i < limit; ++i) {
+    const int code = reader.ReadRecord(text);
+    outcomes.push_back({code, text});
+    if (code != 0) break;
+  }
+  return outcomes;
+}
+
+class AcquireRecordFile : public testing::Test {
+ protected:
+  std::unique_ptr<RecordFileReader> OpenBytes(const std::string& bytes) {
+    WriteFile(path_, bytes);
+    int error = -1;
+    auto reader = RecordFileReader::Open(velsys::Env::Default(), path_, error);
+    EXPECT_EQ(error, 0);
+    return reader;
+  }
+
+  void WriteRecords(const std::vector<std::string>& records) {
+    std::error_code error;
+    auto writer = RecordFileWriter::Create(velsys::Env::Default(), path_, error);
+    ASSERT_TRUE(writer) << error.message();
+    for (const auto& record : records) ASSERT_FALSE(writer->WriteRecord(record));
+    ASSERT_FALSE(writer->Close());
+  }
+
+  testing_support::TempDir scratch_;
+  std::string path_ = scratch_ / "KXL1.tmp";
+  ScopedEnvVar code_page_{"VELMORA_CODEPAGE", "1252"};
+};
+
+TEST_F(AcquireRecordFile, KeyPositionsFollowTheRecordAndRestartWithIt) {
+  // Length 1 uses key character 2; length 6 uses 2, 3, 4, 5, 6, 1; the 7th byte 2 again.
+  EXPECT_EQ(Scrambled("A"), std::string("\x01\0\0\0", 4) + static_cast<char>('A' ^ kRecordKey[1]));
+  const std::vector<std::string> records = {"A", "abcdef", "abcdefg", "abcdef"};
+  WriteRecords(records);
+  std::string expected;
+  for (const auto& record : records) expected += Scrambled(record);
+  EXPECT_EQ(ReadFile(path_), expected);
+
+  auto reader = OpenBytes(expected);
+  const auto outcomes = ReadAll(*reader);
+  ASSERT_EQ(outcomes.size(), 5u);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(outcomes[i].code, 0);
+    EXPECT_EQ(outcomes[i].text, records[i]);
+  }
+  EXPECT_EQ(outcomes[4].code, kNoFurtherRecord);
+  EXPECT_FALSE(reader->truncated());
+}
+
+TEST_F(AcquireRecordFile, RecordsRoundTripInTheCodePage) {
+  const struct {
+    const char* code_page;
+    std::vector<std::string> records;
+    std::string ansi_of_last;
+  } cases[] = {
+      {"1252",
+       {std::string("2\0Caf\u00E9 Ltd\0\0Paris", 17), "NAME\0AMOUNT", std::string("a\0", 2),
+        "\u20AC 5 \u201Cquoted\u201D"},
+       "\x80 5 \x93quoted\x94"},
+      {"1250", {"Zak\u0142ad \u0141\u00F3d\u017A"}, "Zak\xB3" "ad \xA3\xF3" "d\x9F"},
+      {"1251", {"\u0416\u0438\u0432"}, "\xC6\xE8\xE2"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnvVar page("VELMORA_CODEPAGE", c.code_page);
+    WriteRecords(c.records);
+    const std::string bytes = ReadFile(path_);
+    EXPECT_TRUE(bytes.ends_with(Scrambled(c.ansi_of_last))) << c.code_page;
+    auto reader = OpenBytes(bytes);
+    const auto outcomes = ReadAll(*reader);
+    ASSERT_EQ(outcomes.size(), c.records.size() + 1) << c.code_page;
+    for (std::size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(outcomes[i].text, c.records[i]);
+    EXPECT_EQ(outcomes.back().code, kNoFurtherRecord);
+  }
+}
+
+TEST_F(AcquireRecordFile, BadFilesNeverOverreachTheFile) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<ReadOutcome> outcomes;
+    bool truncated;
+  } cases[] = {
+      {"empty file", "", {{62, ""}}, false},
+      {"zero length", LengthOnly(0) + Scrambled("never read"), {{62, ""}}, false},
+      {"cut inside the length", Scrambled("ok") + "\x05\x00", {{0, "ok"}, {62, ""}}, true},
+      {"cut inside the text", Scrambled("whole") + Scrambled("truncated").substr(0, 8),
+       {{0, "whole"}, {0, "trun"}, {62, ""}}, true},
+      {"negative length", LengthOnly(-1) + "abc", {{5, ""}}, false},
+      {"most negative length", LengthOnly(INT32_MIN), {{5, ""}}, false},
+      {"huge length", LengthOnly(INT32_MAX) + Scrambled("xyz").substr(4), {{0, "xyz"}, {62, ""}},
+       true},
+  };
+  for (const auto& c : cases) {
+    auto reader = OpenBytes(c.bytes);
+    const auto outcomes = ReadAll(*reader);
+    ASSERT_EQ(outcomes.size(), c.outcomes.size()) << c.what;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+      EXPECT_EQ(outcomes[i].code, c.outcomes[i].code) << c.what << " #" << i;
+      EXPECT_EQ(outcomes[i].text, c.outcomes[i].text) << c.what << " #" << i;
+    }
+    EXPECT_EQ(reader->truncated(), c.truncated) << c.what;
+  }
+}
+
+TEST_F(AcquireRecordFile, HugeLengthAllocatesNoMoreThanTheFileHolds) {
+  auto reader = OpenBytes(LengthOnly(INT32_MAX) + std::string(100, 'q'));
+  std::string text;
+  EXPECT_EQ(reader->ReadRecord(text), 0);
+  EXPECT_EQ(text.size(), 100u);
+  EXPECT_LT(text.capacity(), 4096u);
+}
+
+// A source that does not know its size and may fail after some bytes.
+class StreamingFile : public velsys::ReadableFile {
+ public:
+  StreamingFile(std::string bytes, bool fail_at_end) : bytes_(std::move(bytes)), fail_(fail_at_end) {}
+  velsys::ReadResult Read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    velsys::ReadResult result{n, {}};
+    if (n < size && fail_) result.error = std::make_error_code(std::errc::io_error);
+    return result;
+  }
+  std::optional<std::uint64_t> Remaining() const override { return std::nullopt; }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+  bool fail_;
+};
+
+TEST_F(AcquireRecordFile, StreamOfUnknownSizeGrowsOnlyAsFarAsItReads) {
+  RecordFileReader reader(
+      std::make_unique<StreamingFile>(LengthOnly(INT32_MAX) + std::string(3000, 'q'), false),
+      velsys::CodePage::Default());
+  std::string text;
+  EXPECT_EQ(reader.ReadRecord(text), 0);
+  EXPECT_EQ(text.size(), 3000u);
+  EXPECT_LE(text.capacity(), 2u * 1024 * 1024);
+  EXPECT_TRUE(reader.truncated());
+}
+
+TEST_F(AcquireRecordFile, FailedReadGivesItsErrorNumber) {
+  const std::string bytes = Scrambled("first") + Scrambled("second record").substr(0, 10);
+  RecordFileReader reader(std::make_unique<StreamingFile>(bytes, true), velsys::CodePage::Default());
+  const auto outcomes = ReadAll(reader);
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0].text, "first");
+  EXPECT_EQ(outcomes[1].code, velsys::kErrDeviceIo);
+  EXPECT_EQ(outcomes[1].text, "second");  // what was read before the failure
+  std::string text;
+  EXPECT_EQ(reader.ReadRecord(text), velsys::kErrDeviceIo);  // and it stays failed
+}
+
+TEST_F(AcquireRecordFile, ClosedOrMissingFilesFail) {
+  auto reader = OpenBytes(Scrambled("a") + Scrambled("b"));
+  std::string text;
+  EXPECT_EQ(reader->ReadRecord(text), 0);
+  reader->Close();
+  EXPECT_EQ(reader->ReadRecord(text), velsys::kErrBadFileNameOrNumber);
+
+  int error = 0;
+  EXPECT_EQ(RecordFileReader::Open(velsys::Env::Default(), scratch_ / "missing.tmp", error), nullptr);
+  EXPECT_EQ(error, velsys::kErrFileNotFound);
+}
+
+TEST_F(AcquireRecordFile, RecordsLargerThanTheBufferAndManyRecordsStream) {
+  std::string big_ascii(1'500'000, 'x');
+  std::string big_mixed;
+  for (int i = 0; i < 300'000; ++i) big_mixed += i % 7 ? "ab" : "\u00E9";
+  std::vector<std::string> records = {big_ascii, big_mixed};
+  for (int i = 0; i < 20'000; ++i) records.push_back("row " + std::to_string(i) + std::string("\0x", 2));
+  WriteRecords(records);
+  int error = 0;
+  auto reader = RecordFileReader::Open(velsys::Env::Default(), path_, error);
+  ASSERT_TRUE(reader);
+  std::string text;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ASSERT_EQ(reader->ReadRecord(text), 0) << i;
+    ASSERT_EQ(text, records[i]) << i;
+  }
+  EXPECT_EQ(reader->ReadRecord(text), kNoFurtherRecord);
+}
+
+TEST_F(AcquireRecordFile, WriterRefusesWhatTheFileCannotHold) {
+  std::error_code error;
+  auto writer = RecordFileWriter::Create(velsys::Env::Default(), path_, error);
+  ASSERT_TRUE(writer);
+  EXPECT_EQ(writer->WriteRecord(""), std::errc::invalid_argument);  // would read as the end
+  EXPECT_FALSE(writer->WriteRecord("\u0416"));                      // becomes "?"
+  const std::vector<std::string> fields = {"a", "", "c"};
+  EXPECT_FALSE(writer->WriteFields(fields));
+  EXPECT_FALSE(writer->Close());
+  EXPECT_EQ(ReadFile(path_), Scrambled("?") + Scrambled(std::string("a\0\0c", 4)));
+
+  auto full = RecordFileWriter(velsys::OpenHostFileForWriting("/dev/full", error),
+                               velsys::CodePage::Default());
+  full.WriteRecord("lost");
+  EXPECT_EQ(full.Close(), std::errc::no_space_on_device);
+}
+
+TEST(AcquireNextField, SplitsAtNul) {
+  using namespace std::string_literals;
+  const struct {
+    std::string record;
+    std::size_t start;
+    std::string field;
+    std::size_t next;
+  } cases[] = {
+      {"a\0b"s, 1, "a", 3},  {"a\0b"s, 3, "b", 0},    {"a\0"s, 1, "a", 3},
+      {"a\0"s, 3, "", 0},    {"", 1, "", 0},          {"\0"s, 1, "", 2},
+      {"\0"s, 2, "", 0},     {"abc", 2, "bc", 0},     {"a\0\0b"s, 3, "", 4},
+      {"abc", 0, "abc", 0},  {"abc", 9, "", 0},
+  };
+  for (const auto& c : cases) {
+    const Field field = NextField(c.record, c.start);
+    EXPECT_EQ(field.text, c.field) << c.start;
+    EXPECT_EQ(field.next, c.next) << c.start;
+  }
+}
+
+TEST(AcquireNextField, LoopGivesEveryFieldIncludingTheEmptyLastOne) {
+  const std::string record("x\0y\0", 4);
+  std::vector<std::string> fields;
+  std::size_t position = 1;
+  do {
+    const Field field = NextField(record, position);
+    fields.emplace_back(field.text);
+    position = field.next;
+  } while (position != 0);
+  EXPECT_EQ(fields, (std::vector<std::string>{"x", "y", ""}));
+}
+
+}  // namespace
+}  // namespace velmora::acquire
