@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "platform/com/interfaces.h"
@@ -43,14 +44,29 @@ struct MemberTraits<HRESULT (C::*)(Args...)> {
 };
 }  // namespace detail
 
-// The call thunk of a member function whose parameters are all pointers.
+namespace detail {
+// A parameter taken by value (a number, a date, a BSTR, an interface pointer)
+// is read from its storage; any other pointer is a reference to the storage.
+template <class T>
+T ArgFrom(void* storage) {
+  constexpr bool by_value = !std::is_pointer_v<T> || std::is_same_v<T, BSTR> ||
+                            std::is_same_v<T, IDispatch*> || std::is_same_v<T, IUnknown*>;
+  if constexpr (by_value) {
+    return *static_cast<T*>(storage);
+  } else {
+    return static_cast<T>(storage);
+  }
+}
+}  // namespace detail
+
+// The call thunk of a member function: each parameter from its storage.
 template <auto Method>
 HRESULT CallMember(void* self, void* const* args) {
   using Traits = detail::MemberTraits<decltype(Method)>;
   using Class = typename Traits::Class;
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return (static_cast<Class*>(self)->*Method)(
-        static_cast<std::tuple_element_t<I, typename Traits::ArgTuple>>(args[I])...);
+        detail::ArgFrom<std::tuple_element_t<I, typename Traits::ArgTuple>>(args[I])...);
   }(std::make_index_sequence<Traits::kArity>{});
 }
 

@@ -30,15 +30,10 @@ constexpr MemberDesc kMembers[] = {
     {"Twice", kTwice, 14, kTwiceParams, VT_I4, "Long"},
 };
 
-// By-value parameters take their value, not a pointer, in the vtable call.
-HRESULT CallTwice(void* self, void* const* args) {
-  return static_cast<ICalculator*>(self)->Twice(*static_cast<LONG*>(args[0]), static_cast<LONG*>(args[1]));
-}
-
 constexpr MemberCall kCalls[] = {
     &CallMember<&ICalculator::Add>,   &CallMember<&ICalculator::Shift>, &CallMember<&ICalculator::Shout>,
     &CallMember<&ICalculator::Fail>,  &CallMember<&ICalculator::Sleep>, &CallMember<&ICalculator::Die>,
-    &CallMember<&ICalculator::ProcessId>, &CallTwice,
+    &CallMember<&ICalculator::ProcessId>, &CallMember<&ICalculator::Twice>,
 };
 
 constexpr CoClassDesc kClasses[] = {

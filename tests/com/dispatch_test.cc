@@ -77,6 +77,13 @@ TEST(Dispatch, ConvertsValuesAndReturnsTheResult) {
   EXPECT_EQ(call->result.get()->lVal, 42);
 }
 
+TEST(Dispatch, ByValueParametersReachTheMemberAsValues) {
+  auto calc = NewCalculator();
+  auto call = Invoke(calc.get(), velcom_test::kTwice, {*Variant::String("21").get()});
+  ASSERT_EQ(call->hr, S_OK);
+  EXPECT_EQ(call->result.get()->lVal, 42);
+}
+
 TEST(Dispatch, WritesReferencesBack) {
   auto calc = NewCalculator();
   // A reference of the declared type reaches the member directly.
