@@ -42,6 +42,13 @@ std::uint64_t ApplyKeyStream(const char* source, char* target, std::size_t size,
     std::memcpy(target + i, word, sizeof word);
     seen |= word[0] | word[1] | word[2];
   }
+  for (; i + 8 <= size; i += 8) {  // i mod 24 is 0, 8 or 16 here
+    std::uint64_t word;
+    std::memcpy(&word, source + i, sizeof word);
+    word ^= key[(i % kBlock) / 8];
+    std::memcpy(target + i, &word, sizeof word);
+    seen |= word;
+  }
   for (; i < size; ++i) {
     const auto byte = static_cast<unsigned char>(source[i] ^ pattern[i % kBlock]);
     target[i] = static_cast<char>(byte);

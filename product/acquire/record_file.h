@@ -7,7 +7,9 @@
 // The text's fields are separated by NUL. There is nothing else in the file.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -111,6 +113,30 @@ struct Field {
 // The field starting at the 1-based byte position start: the text up to, not
 // including, the next NUL or the end of the record. Callers loop from 1 while
 // next is not 0. The field views the record and lives as long as it does.
-Field NextField(std::string_view record, std::size_t start);
+// Inline, as the exports call it for every field of every record.
+inline Field NextField(std::string_view record, std::size_t start) {
+  static_assert(std::endian::native == std::endian::little);
+  if (start < 1) start = 1;
+  if (start > record.size()) return {{}, 0};
+  const char* const first = record.data() + start - 1;
+  const char* const end = record.data() + record.size();
+  const char* p = first;
+  const auto found = [&](const char* nul) {
+    return Field{{first, static_cast<std::size_t>(nul - first)},
+                 static_cast<std::size_t>(nul - record.data()) + 2};
+  };
+  // Eight bytes at a time: the lowest byte flagged by the zero-byte test is
+  // the first NUL (higher flags may be false, the lowest never is).
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+    if (zero != 0) return found(p + std::countr_zero(zero) / 8);
+  }
+  for (; p < end; ++p) {
+    if (*p == '\0') return found(p);
+  }
+  return {{first, static_cast<std::size_t>(end - first)}, 0};
+}
 
 }  // namespace velmora::acquire

@@ -106,8 +106,10 @@ int RecordFileReader::ReadRecord(std::string& text) {
   if (length == 0) return kNoFurtherRecord;
   if (length < 0) return velsys::kErrInvalidProcedureCall;
 
-  // Never more room than the file can still fill.
-  const std::uint64_t left = BytesLeft();
+  // Never more room than the file can still fill. A record inside the buffer
+  // needs no asking.
+  const std::uint64_t buffered = end_ - begin_;
+  const std::uint64_t left = static_cast<std::uint64_t>(length) <= buffered ? buffered : BytesLeft();
   const bool size_known = left != UINT64_MAX;
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
   high_bits_ = 0;
