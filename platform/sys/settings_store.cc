@@ -77,6 +77,7 @@ class ReplacementFile {
  public:
   explicit ReplacementFile(const std::string& target) : name_(target + ".XXXXXX") {
     fd_.Reset(::mkostemp(name_.data(), O_CLOEXEC));  // mode 0600
+    if (!fd_) error_ = LastError();
   }
   ~ReplacementFile() {
     if (!renamed_ && fd_) ::unlink(name_.c_str());
@@ -85,7 +86,7 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   std::error_code Replace(std::string_view text, const std::string& target) {
-    if (!fd_) return LastError();
+    if (!fd_) return error_;
     if (auto error = WriteAll(fd_.get(), text)) return error;
     if (fd_.Close() != 0) return LastError();
     if (::rename(name_.c_str(), target.c_str()) != 0) return LastError();
@@ -96,6 +97,7 @@ class ReplacementFile {
  private:
   std::string name_;
   UniqueFd fd_;
+  std::error_code error_;
   bool renamed_ = false;
 };
 

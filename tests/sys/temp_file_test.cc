@@ -22,14 +22,14 @@ using testing_support::TempDir;
 
 TEST(SysTempFileName, CreatesAnEmptyPrivateFileOfTheNamedForm) {
   TempDir scratch;
-  const std::regex form(std::regex_replace(scratch.path().string(), std::regex(R"([.^$|()\[\]{}*+?\\])"),
-                                           R"(\$&)") +
-                        "/KXL[0-9A-F]{1,4}\\.tmp");
+  const std::string stem = scratch.path().string() + "/KXL";
+  const std::regex number("[0-9A-F]{1,4}\\.tmp");
   std::set<std::string> names;
   for (int i = 0; i < 200; ++i) {
     const auto name = MakeTempFileName("KXL", scratch.path().string());
     ASSERT_TRUE(name);
-    EXPECT_TRUE(std::regex_match(*name, form)) << *name;
+    ASSERT_TRUE(name->starts_with(stem)) << *name;
+    EXPECT_TRUE(std::regex_match(name->substr(stem.size()), number)) << *name;
     struct stat info {};
     ASSERT_EQ(::stat(name->c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
