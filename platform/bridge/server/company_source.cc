@@ -1,0 +1,38 @@
+#include "platform/bridge/server/company_source.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/bridge/server/bridge_error.h"
+#include "platform/bridge/server/demo_company.h"
+
+namespace halyard {
+
+std::string DefaultDemoCompanyPath() {
+  namespace fs = std::filesystem;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+    return (fs::path(data) / "velmora" / "demo-company.db").string();
+  const char* home = std::getenv("HOME");
+  return (fs::path(home && *home ? home : "/") / ".local" / "share" / "velmora" / "demo-company.db").string();
+}
+
+CompanySource ResolveCompanySource() {
+  constexpr std::string_view kFixturePrefix = "fixture:";
+  const char* configured = std::getenv("HALYARD_COMPANY");
+  if (configured && *configured) {
+    const std::string_view value(configured);
+    if (value.substr(0, kFixturePrefix.size()) == kFixturePrefix)
+      return {CompanySource::Kind::kFixture, std::string(value.substr(kFixturePrefix.size()))};
+    if (!std::filesystem::is_regular_file(std::string(value)))
+      throw BridgeError(velcom::E_FAIL, "The company file " + std::string(value) + " does not exist");
+    return {CompanySource::Kind::kCompanyFile, std::string(value)};
+  }
+  const std::string demo = DefaultDemoCompanyPath();
+  // Built beside and renamed into place, so a concurrent first use never
+  // reads half a file.
+  if (!std::filesystem::exists(demo)) WriteDemoCompany(demo, DemoCompanyOptions{});
+  return {CompanySource::Kind::kCompanyFile, demo};
+}
+
+}  // namespace halyard

@@ -1,0 +1,106 @@
+#include "platform/bridge/server/halyard_object.h"
+
+#include "platform/bridge/server/bridge_error.h"
+#include "platform/bridge/server/call_log.h"
+#include "platform/bridge/server/company_source.h"
+#include "platform/bridge/server/export.h"
+#include "platform/bridge/server/fixture.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/error_info.h"
+#include "product/acquire/query_settings.h"
+
+namespace halyard {
+namespace {
+
+using velcom::HRESULT;
+
+constexpr velcom::ParamDesc kRunExportParams[] = {
+    {"fileName", velcom::VT_BSTR, "String"}, {"lowDate", velcom::VT_DATE, "Date"}, {"highDate", velcom::VT_DATE, "Date"}};
+constexpr velcom::MemberDesc kMembers[] = {{"RunExport", DISPID_RunExport, 7, kRunExportParams}};
+const velcom::InterfaceDesc kInterface{"IHalyardLink", IID_IHalyardLink, kMembers};
+const velcom::InterfaceDesc* const kInterfaces[] = {&kInterface};
+const velcom::CoClassDesc kClasses[] = {{"HalyardLink", "Halyard.HalyardLink", CLSID_HalyardLink, &kInterface}};
+constexpr velcom::MemberCall kCalls[] = {&velcom::CallMember<&IHalyardLink::RunExport>};
+const velcom::DispatchTable kDispatch{&kInterface, kCalls};
+
+velcom::ModuleCounter& ServerObjects() {
+  static velcom::ModuleCounter counter;
+  return counter;
+}
+
+// Every option of the bridge's section, as the store holds it now.
+SettingsMap ReadOptions(velsys::Env& env) {
+  std::error_code error;
+  const auto all = env.ListSettings(error);
+  if (error) throw BridgeError(velcom::E_FAIL, "The settings store cannot be read: " + error.message());
+  SettingsMap options;
+  const NameLess less;
+  const std::string app(velmora::acquire::kSettingsApplication), section(velmora::acquire::kSettingsSection);
+  for (const velsys::Setting& s : all) {
+    const bool same_app = !less(s.application, app) && !less(app, s.application);
+    const bool same_section = !less(s.section, section) && !less(section, s.section);
+    if (same_app && same_section) options[s.key] = s.value;
+  }
+  return options;
+}
+
+class HalyardLink final : public velcom::ComObject<HalyardLink, IHalyardLink> {
+ public:
+  static velcom::ModuleCounter& Module() { return ServerObjects(); }
+
+  HRESULT GetTypeInfoCount(velcom::UINT* count) override {
+    *count = 0;
+    return velcom::S_OK;
+  }
+  HRESULT GetTypeInfo(velcom::UINT, velcom::LCID, velcom::ITypeInfo**) override { return velcom::E_NOTIMPL; }
+  HRESULT GetIDsOfNames(velcom::REFIID, velcom::OLECHAR** names, velcom::UINT count, velcom::LCID,
+                        velcom::DISPID* ids) override {
+    if (!OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
+    return velcom::DispatchGetIDsOfNames(kInterface, names, count, ids);
+  }
+  HRESULT Invoke(velcom::DISPID member, velcom::REFIID, velcom::LCID, velcom::WORD flags,
+                 velcom::DISPPARAMS* params, velcom::VARIANT* result, velcom::EXCEPINFO* exception,
+                 velcom::UINT* arg_error) override {
+    if (!OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
+    return velcom::DispatchInvoke(static_cast<IHalyardLink*>(this), kDispatch, member, flags, params, result,
+                                  exception, arg_error);
+  }
+
+  HRESULT RunExport(BSTR file_name, DATE low_date, DATE high_date) override {
+    if (!OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
+    try {
+      velsys::Env& env = velsys::Env::Default();
+      const std::string file = velcom::ToUtf8(file_name);
+      const SettingsMap settings = ReadOptions(env);
+      LogCall(file, low_date, high_date, settings);
+      const CompanySource source = ResolveCompanySource();
+      if (source.kind == CompanySource::Kind::kFixture) {
+        auto type = settings.find("kvQueryType");
+        ExportFromFixture(env, source.path, type == settings.end() ? "" : type->second, file);
+      } else {
+        ExportFromCompanyFile(env, source.path, ReadQueryOptions(settings, low_date, high_date), file);
+      }
+      return velcom::S_OK;
+    } catch (const BridgeError& e) {
+      velcom::SetErrorInfo({e.code(), "Halyard", e.what()});
+      return e.code();
+    } catch (const std::exception& e) {
+      velcom::SetErrorInfo({velcom::E_FAIL, "Halyard", e.what()});
+      return velcom::E_FAIL;
+    }
+  }
+};
+
+}  // namespace
+
+const velcom::TypeLibDesc kHalyardTypeLib{
+    "Halyard", "Halyard bridge server", LIBID_Halyard, 1, 0, velcom::kLocaleUsEnglish, {}, kInterfaces, {}, kClasses};
+
+HRESULT CreateHalyardLink(velcom::REFIID iid, void** out) {
+  auto* link = velcom::MakeObject<HalyardLink>();
+  const HRESULT hr = link->QueryInterface(iid, out);
+  link->Release();
+  return hr;
+}
+
+}  // namespace halyard

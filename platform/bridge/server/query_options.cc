@@ -1,0 +1,139 @@
+#include "platform/bridge/server/query_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+
+#include "platform/bridge/server/bridge_error.h"
+#include "platform/bridge/server/query_catalog.h"
+#include "platform/sys/convert.h"
+
+namespace halyard {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string Setting(const SettingsMap& settings, const char* key) {
+  auto it = settings.find(key);
+  return it == settings.end() ? "" : it->second;
+}
+
+[[noreturn]] void Refuse(const char* key, const std::string& value, const std::string& expected) {
+  throw BridgeError(velcom::E_INVALIDARG,
+                    std::string("The setting ") + key + " holds \"" + value + "\", which the bridge does not know (" +
+                        expected + ")");
+}
+
+// A value compared without regard to letter case against a table.
+template <class T, std::size_t N>
+T Choose(const SettingsMap& settings, const char* key, const std::array<std::pair<const char*, T>, N>& table,
+         const char* expected) {
+  const std::string value = Trim(Setting(settings, key));
+  const std::string lower = Lower(value);
+  for (const auto& [text, choice] : table) {
+    if (lower == Lower(text)) return choice;
+  }
+  Refuse(key, value, expected);
+}
+
+std::vector<std::string> FieldCaptions(const SettingsMap& settings, const char* key) {
+  std::vector<std::string> out;
+  const std::string list = Setting(settings, key);
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = list.find(',', start);
+    const std::string caption = CaptionOf(std::string_view(list).substr(start, comma - start));
+    if (!caption.empty()) out.push_back(caption);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::string IsoDay(double date) {
+  std::string text = velsys::FormatIsoDate(std::floor(date));
+  if (text.empty()) throw BridgeError(velcom::E_INVALIDARG, "A date of the query is out of range");
+  return text;
+}
+
+// A bound of the modification time: a date alone covers its whole day.
+std::optional<std::string> ModifiedBound(const SettingsMap& settings, const char* key, bool upper) {
+  const std::string value = Trim(Setting(settings, key));
+  if (value.empty()) return std::nullopt;
+  auto date = velsys::ParseDate(value);
+  if (!date) Refuse(key, value, "a date such as 3/31/2025 or 2025-03-31, with an optional time");
+  const bool whole_day = *date == std::floor(*date);
+  double bound = *date;
+  if (upper) bound = whole_day ? *date + 1 : *date + 1.0 / 86400;
+  std::string stamp = velsys::FormatIsoDateTime(bound);
+  if (stamp.empty()) Refuse(key, value, "a date within the years 100 to 9999");
+  stamp[10] = ' ';
+  return stamp;
+}
+
+constexpr std::array<std::pair<const char*, bool>, 3> kSubtotals = {{
+    {"", false}, {"none", false}, {"summaryRows", true}}};
+constexpr std::array<std::pair<const char*, PostingFilter>, 7> kPostings = {{
+    {"", PostingFilter::kEither}, {"kvPostingEither", PostingFilter::kEither}, {"either", PostingFilter::kEither},
+    {"kvPostingPosting", PostingFilter::kPosting}, {"posting", PostingFilter::kPosting},
+    {"kvPostingNonPosting", PostingFilter::kNonPosting}, {"nonposting", PostingFilter::kNonPosting}}};
+constexpr std::array<std::pair<const char*, DetailLevel>, 3> kDetailLevels = {{
+    {"", DetailLevel::kAll}, {"summaryOnly", DetailLevel::kSummaryOnly}, {"detailOnly", DetailLevel::kDetailOnly}}};
+constexpr std::array<std::pair<const char*, const char*>, 6> kSubsets = {{
+    {"", ""}, {"allSalesDetail", "allSalesDetail"}, {"allPurchasesDetail", "allPurchasesDetail"},
+    {"allCashDisbursementsDetail", "allCashDisbursementsDetail"}, {"allCashReceiptsDetail", "allCashReceiptsDetail"},
+    {"allPayrollDetail", "allPayrollDetail"}}};
+constexpr std::array<std::pair<const char*, const char*>, 9> kNameKinds = {{
+    {"", ""}, {"customer", "Customer"}, {"kvCustomer", "Customer"}, {"vendor", "Vendor"}, {"kvVendor", "Vendor"},
+    {"employee", "Employee"}, {"kvEmployee", "Employee"}, {"other", "Other"}, {"kvOtherName", "Other"}}};
+constexpr std::array<std::pair<const char*, bool>, 6> kBooleans = {{
+    {"", false}, {"false", false}, {"0", false}, {"true", true}, {"1", true}, {"yes", true}}};
+
+}  // namespace
+
+bool NameLess::operator()(const std::string& a, const std::string& b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+QueryOptions ReadQueryOptions(const SettingsMap& settings, double low_date, double high_date) {
+  QueryOptions o;
+  o.query_type = Setting(settings, "kvQueryType");
+  if (FindQuery(o.query_type) == nullptr) {
+    std::string known;
+    for (const QueryDef& q : AllQueries()) known += (known.empty() ? "" : ", ") + std::string(q.type);
+    Refuse("kvQueryType", o.query_type, "one of " + known);
+  }
+  o.cash_basis = o.query_type == "kvTransactionListGeneralCashBasis";
+  o.low_date = IsoDay(low_date);
+  o.high_date = IsoDay(high_date);
+  o.summary_rows = Choose(settings, "kvQuerySubtotalType", kSubtotals, "empty or summaryRows");
+  o.fields = FieldCaptions(settings, "fieldList");
+  o.sum_fields = FieldCaptions(settings, "sumFieldList");
+  o.subset = Choose(settings, "kvTransactionSubset", kSubsets,
+                    "empty, allSalesDetail, allPurchasesDetail, allCashDisbursementsDetail, "
+                    "allCashReceiptsDetail or allPayrollDetail");
+  o.posting = Choose(settings, "kvPostingStatus", kPostings, "empty, kvPostingEither, kvPostingPosting or kvPostingNonPosting");
+  o.detail = Choose(settings, "kvTransactionDetailLevel", kDetailLevels, "empty, summaryOnly or detailOnly");
+  o.name_filter = Trim(Setting(settings, "kvNameFilter"));
+  o.name_kind = Choose(settings, "kvNameTypeFilter", kNameKinds, "empty, customer, vendor, employee or other");
+  o.account_filter = Trim(Setting(settings, "kvAccountFilter"));
+  o.modified_from = ModifiedBound(settings, "kvModDateFrom", false);
+  o.modified_before = ModifiedBound(settings, "kvModDateTo", true);
+  o.summary_sort = Choose(settings, "kvSummarySort", kBooleans, "True or False");
+  return o;
+}
+
+}  // namespace halyard

@@ -1,0 +1,220 @@
+#include "platform/bridge/server/query_sql.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "platform/bridge/server/bridge_error.h"
+
+namespace halyard {
+namespace {
+
+constexpr std::string_view kAccrualDate = "t.date";
+// On the cash basis an invoice or a bill counts when it was paid.
+constexpr std::string_view kCashDate = "(CASE WHEN t.type IN ('Invoice', 'Bill') THEN t.paid_date ELSE t.date END)";
+
+struct SubsetTypes {
+  std::string_view subset;
+  std::string_view condition;
+};
+constexpr std::array<SubsetTypes, 5> kSubsetTypes = {{
+    {"allSalesDetail", "t.type IN ('Invoice', 'Sales Receipt', 'Estimate')"},
+    {"allPurchasesDetail", "t.type IN ('Bill', 'Check', 'Purchase Order')"},
+    {"allCashDisbursementsDetail", "t.type IN ('Check', 'Bill Payment', 'Paycheck', 'Liability Check')"},
+    {"allCashReceiptsDetail", "t.type IN ('Payment', 'Sales Receipt', 'Deposit')"},
+    {"allPayrollDetail", "t.type IN ('Paycheck', 'Liability Check')"},
+}};
+
+std::string Replace(std::string_view text, std::string_view token, std::string_view with) {
+  std::string out(text);
+  for (std::size_t at = out.find(token); at != std::string::npos; at = out.find(token, at + with.size()))
+    out.replace(at, token.size(), with);
+  return out;
+}
+
+bool IsNumeric(ValueKind kind) {
+  return kind == ValueKind::kInteger || kind == ValueKind::kNumber || kind == ValueKind::kMoney;
+}
+
+const ColumnDef* FindColumn(const QueryDef& q, std::string_view caption) {
+  for (const ColumnDef& c : q.columns) {
+    if (c.caption == caption) return &c;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void UnknownField(const QueryDef& q, const char* setting, const std::string& caption) {
+  std::string known;
+  for (const ColumnDef& c : q.columns) known += (known.empty() ? "" : ", ") + std::string(c.caption);
+  throw BridgeError(velcom::E_INVALIDARG, std::string("The setting ") + setting + " names the field " + caption +
+                                              ", which query " + std::string(q.type) +
+                                              " does not have; its fields are " + known);
+}
+
+struct Column {
+  std::string caption;
+  std::string expression;
+  ValueKind kind;
+  bool summed = false;
+};
+
+class Builder {
+ public:
+  Builder(Database& db, const QueryDef& q, const QueryOptions& o) : db_(db), q_(q), o_(o) {}
+
+  BuiltQuery Build() {
+    ChooseColumns();
+    BuildWhere();
+    BuiltQuery out;
+    std::string select = "SELECT ";
+    std::string group;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const Column& c = columns_[i];
+      if (i) select += ", ";
+      if (o_.summary_rows && c.summed) {
+        select += "SUM(" + c.expression + ")";
+      } else {
+        select += c.expression;
+        if (o_.summary_rows) group += (group.empty() ? "" : ", ") + c.expression;
+      }
+      out.captions.push_back(c.caption);
+      out.kinds.push_back(c.kind);
+    }
+    std::string body = select + " " + Dated(q_.from) + where_;
+    if (o_.summary_rows && !group.empty()) body += " GROUP BY " + group;
+    out.count_sql = "SELECT COUNT(*) FROM (" + body + ")";
+    out.select_sql = body + " ORDER BY " + OrderBy();
+    out.bindings = std::move(bindings_);
+    return out;
+  }
+
+ private:
+  // The date expression of the basis in place of the catalog's marker.
+  std::string Dated(std::string_view text) const { return Replace(text, "@DATE@", o_.cash_basis ? kCashDate : kAccrualDate); }
+
+  void Add(const ColumnDef& def, bool summed) {
+    columns_.push_back({std::string(def.caption), Dated(def.expression), def.kind, summed});
+  }
+
+  void ChooseColumns() {
+    auto is_summed = [&](std::string_view caption) {
+      return std::find(o_.sum_fields.begin(), o_.sum_fields.end(), caption) != o_.sum_fields.end();
+    };
+    for (const std::string& caption : o_.sum_fields) {
+      const ColumnDef* def = FindColumn(q_, caption);
+      if (def == nullptr) UnknownField(q_, "sumFieldList", caption);
+      if (o_.summary_rows && !IsNumeric(def->kind))
+        throw BridgeError(velcom::E_INVALIDARG, "The setting sumFieldList names " + caption +
+                                                    ", which is not a number and cannot be summed");
+    }
+    if (o_.fields.empty()) {
+      for (std::string_view caption : q_.default_columns) {
+        if (!is_summed(caption)) Add(*FindColumn(q_, caption), false);
+      }
+      AddCustomFields();
+    } else {
+      for (const std::string& caption : o_.fields) {
+        const ColumnDef* def = FindColumn(q_, caption);
+        if (def == nullptr) UnknownField(q_, "fieldList", caption);
+        if (!is_summed(caption)) Add(*def, false);
+      }
+    }
+    for (const std::string& caption : o_.sum_fields) Add(*FindColumn(q_, caption), true);
+  }
+
+  // One column CFnn_Label for each custom field the listed names use.
+  void AddCustomFields() {
+    if (q_.custom_fields != CustomFields::kNames) return;
+    auto s = db_.Prepare("SELECT field_index, MIN(label) FROM name_custom_fields WHERE name_id IN (SELECT " +
+                         std::string(q_.name_id_column) + " " + std::string(q_.from) +
+                         (q_.fixed_where.empty() ? "" : " WHERE " + std::string(q_.fixed_where)) +
+                         ") GROUP BY field_index ORDER BY field_index");
+    while (s.Step()) {
+      const std::int64_t index = s.Int(0);
+      char caption[16];
+      std::snprintf(caption, sizeof caption, "CF%02d_", static_cast<int>(index));
+      const std::string parameter = ":cf" + std::to_string(index);
+      columns_.push_back({caption + std::string(s.Text(1)),
+                          "(SELECT value FROM name_custom_fields WHERE name_id = " + std::string(q_.name_id_column) +
+                              " AND field_index = " + parameter + ")",
+                          ValueKind::kText});
+      bindings_.push_back({parameter, index});
+    }
+  }
+
+  void Condition(const std::string& condition) { where_ += (where_.empty() ? " WHERE " : " AND ") + condition; }
+  void Bound(const std::string& condition, const char* name, std::string value) {
+    Condition(condition);
+    bindings_.push_back({name, std::move(value)});
+  }
+
+  void BuildWhere() {
+    if (!q_.fixed_where.empty()) Condition(std::string(q_.fixed_where));
+    bindings_.push_back({":low", o_.low_date});
+    bindings_.push_back({":high", o_.high_date});
+    if (!q_.date_column.empty()) Condition(Dated(q_.date_column) + " BETWEEN :low AND :high");
+    if (q_.transactions) {
+      if (o_.cash_basis || o_.posting == PostingFilter::kPosting) Condition("t.is_posting = 1");
+      if (!o_.cash_basis && o_.posting == PostingFilter::kNonPosting) Condition("t.is_posting = 0");
+      for (const SubsetTypes& s : kSubsetTypes) {
+        if (s.subset == o_.subset) Condition(std::string(s.condition));
+      }
+      if (o_.detail == DetailLevel::kSummaryOnly) Condition("l.line_no = 0");
+      if (o_.detail == DetailLevel::kDetailOnly) Condition("l.line_no > 0");
+    }
+    if (!o_.name_filter.empty() && !q_.name_column.empty())
+      Bound(std::string(q_.name_column) + " = :name COLLATE NOCASE", ":name", o_.name_filter);
+    if (!o_.name_kind.empty() && !q_.name_kind_column.empty())
+      Bound(std::string(q_.name_kind_column) + " = :name_kind", ":name_kind", o_.name_kind);
+    if (!o_.account_filter.empty() && !q_.account_column.empty())
+      Bound(std::string(q_.account_column) + " = :account COLLATE NOCASE", ":account", o_.account_filter);
+    if (o_.modified_from && !q_.modified_column.empty())
+      Bound(std::string(q_.modified_column) + " >= :modified_from", ":modified_from", *o_.modified_from);
+    if (o_.modified_before && !q_.modified_column.empty())
+      Bound(std::string(q_.modified_column) + " < :modified_before", ":modified_before", *o_.modified_before);
+  }
+
+  std::string OrderBy() const {
+    if (!o_.summary_rows) return std::string(q_.order_by);
+    std::string order;
+    if (o_.summary_sort) {
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (!columns_[i].summed) order += (order.empty() ? "" : ", ") + std::to_string(i + 1);
+      }
+      if (!order.empty()) return order;
+    }
+    // Otherwise in the order of each group's first row.
+    std::string_view terms = q_.order_by;
+    while (!terms.empty()) {
+      const std::size_t comma = terms.find(',');
+      std::string_view term = terms.substr(0, comma);
+      while (!term.empty() && term.front() == ' ') term.remove_prefix(1);
+      order += (order.empty() ? "MIN(" : ", MIN(") + Dated(term) + ")";
+      terms = comma == std::string_view::npos ? std::string_view{} : terms.substr(comma + 1);
+    }
+    return order;
+  }
+
+  Database& db_;
+  const QueryDef& q_;
+  const QueryOptions& o_;
+  std::vector<Column> columns_;
+  std::string where_;
+  std::vector<Binding> bindings_;
+};
+
+}  // namespace
+
+BuiltQuery BuildQuery(Database& db, const QueryOptions& options) {
+  const QueryDef* q = FindQuery(options.query_type);
+  if (q == nullptr) throw BridgeError(velcom::E_INVALIDARG, "Unknown query type " + options.query_type);
+  return Builder(db, *q, options).Build();
+}
+
+void BindAll(Statement& statement, const std::vector<Binding>& bindings) {
+  for (const Binding& b : bindings) {
+    std::visit([&](const auto& value) { statement.BindNamed(b.name.c_str(), value); }, b.value);
+  }
+}
+
+}  // namespace halyard
