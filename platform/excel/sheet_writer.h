@@ -1,0 +1,24 @@
+// Writes a changed sheet's part: the kept markup around a <sheetData>
+// generated from the cells, with the dimension brought up to date.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/excel/part_deflater.h"
+#include "platform/excel/sheet.h"
+
+namespace velexcel {
+
+// How text ids become shared-string indexes in the saved file: ids of the
+// file's own shared strings stay; later ids map through `added`.
+struct SharedStringIndex {
+  std::uint32_t original = 0;
+  std::span<const std::uint32_t> added;
+
+  std::uint32_t operator()(std::uint32_t id) const { return id < original ? id : original + added[id - original]; }
+};
+
+void WriteSheetPart(const Sheet& sheet, const SharedStringIndex& index, PartDeflater& out);
+
+}  // namespace velexcel
