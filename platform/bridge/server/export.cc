@@ -1,12 +1,18 @@
 #include "platform/bridge/server/export.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/bridge/server/bridge_error.h"
 #include "platform/bridge/server/query_sql.h"
 #include "platform/bridge/server/schema.h"
+#include "platform/bridge/server/spill_file.h"
 #include "platform/bridge/server/value_format.h"
+#include "platform/sys/caller_path.h"
 #include "product/acquire/record_file.h"
 
 namespace halyard {
@@ -49,25 +55,22 @@ void Export(velsys::Env& env, const std::string& company_path, const QueryOption
     if (!version.Step() || version.Int(0) != kSchemaVersion)
       throw BridgeError(velcom::E_FAIL, company_path + " is not a company file of this version");
   }
-  // One snapshot for the count and the rows.
-  db.Exec("BEGIN");
+  const auto host_path = velsys::MapCallerPath(record_file);
+  if (!host_path) throw BridgeError(velcom::E_INVALIDARG, "The record file " + record_file + " names no directory");
   BuiltQuery query = BuildQuery(db, options);
-  auto count = db.Prepare(query.count_sql);
-  BindAll(count, query.bindings);
-  count.Step();
-  const std::int64_t rows = count.Int(0);
 
-  std::error_code error;
-  auto writer = RecordFileWriter::Create(env, record_file, error);
-  if (!writer) WriteFailed(error);
-  const auto company = CompanyRecord(db, rows);
-  if (auto e = writer->WriteFields(std::span<const std::string>(company))) WriteFailed(e);
-  if (auto e = writer->WriteFields(std::span<const std::string>(query.captions))) WriteFailed(e);
-
+  // The rows first, into the spill, counting them.
+  const std::string directory = std::filesystem::path(*host_path).parent_path().string();
+  auto spill_file = std::make_unique<SpillFile>(directory);
+  SpillFile& spill = *spill_file;
+  if (spill.error()) WriteFailed(spill.error());
+  const velsys::CodePage& page = env.AnsiCodePage();
+  RecordFileWriter rows(std::move(spill_file), page);
   auto select = db.Prepare(query.select_sql);
   BindAll(select, query.bindings);
   const int columns = static_cast<int>(query.kinds.size());
   std::string record;
+  std::int64_t count = 0;
   while (select.Step()) {
     record.clear();
     for (int c = 0; c < columns; ++c) {
@@ -76,9 +79,23 @@ void Export(velsys::Env& env, const std::string& company_path, const QueryOption
     }
     // A record of one empty field cannot be told from the end of the file.
     if (record.empty()) record = " ";
-    if (auto e = writer->WriteRecord(record)) WriteFailed(e);
+    if (auto e = rows.WriteRecord(record)) WriteFailed(e);
+    ++count;
   }
-  if (auto e = writer->Close()) WriteFailed(e);
+  if (auto e = rows.Close()) WriteFailed(e);
+
+  // Then the company record with the count, the header, and the rows.
+  std::string head;
+  RecordFileWriter lead(std::make_unique<MemoryFile>(head), page);
+  const auto company = CompanyRecord(db, count);
+  lead.WriteFields(std::span<const std::string>(company));
+  lead.WriteFields(std::span<const std::string>(query.captions));
+  if (auto e = lead.Close()) WriteFailed(e);
+  velsys::UniqueFd out(::open(host_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!out) WriteFailed({errno, std::generic_category()});
+  if (auto e = WriteAll(out.get(), head)) WriteFailed(e);
+  if (auto e = spill.CopyTo(out.get())) WriteFailed(e);
+  if (out.Close() != 0) WriteFailed({errno, std::generic_category()});
 }
 
 }  // namespace

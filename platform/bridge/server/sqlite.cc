@@ -83,6 +83,9 @@ Database::Database(const std::string& path, Mode mode) {
     throw SqliteError("cannot open the company file " + path + ": " +
                       (raw ? sqlite3_errmsg(raw) : "out of memory"));
   sqlite3_busy_timeout(raw, 10000);
+  // Exports walk the whole file in date order: a large page cache and a
+  // memory map keep that from turning into random reads.
+  if (mode == Mode::kReadOnly) Exec("PRAGMA cache_size = -131072; PRAGMA mmap_size = 1073741824;");
 }
 
 void Database::Exec(std::string_view sql) {

@@ -39,11 +39,21 @@ void AppendNumber(double value, std::string& out) {
   out.append(buffer, ec == std::errc() ? end : buffer);
 }
 
+// Two decimals from whole cents, without the cost of a formatted print.
 void AppendMoney(double value, std::string& out) {
-  const double cents = std::round(value * 100.0) / 100.0;
-  char buffer[48];
-  const int n = std::snprintf(buffer, sizeof buffer, "%.2f", cents == 0 ? 0.0 : cents);
-  out.append(buffer, static_cast<std::size_t>(n));
+  if (!std::isfinite(value) || std::fabs(value) >= 9e15) {
+    AppendNumber(value, out);
+    return;
+  }
+  const long long cents = std::llround(value * 100.0);
+  const unsigned long long magnitude = cents < 0 ? 0ull - static_cast<unsigned long long>(cents) : cents;
+  if (cents < 0) out.push_back('-');
+  char buffer[24];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude / 100);
+  out.append(buffer, end);
+  out.push_back('.');
+  out.push_back(static_cast<char>('0' + magnitude % 100 / 10));
+  out.push_back(static_cast<char>('0' + magnitude % 10));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "platform/bridge/server/spill_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace halyard {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+}  // namespace
+
+std::error_code WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LastError();
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+SpillFile::SpillFile(const std::string& directory)
+    : fd_(::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)) {
+  if (!fd_) error_ = LastError();
+  buffer_.reserve(kBufferSize);
+}
+
+std::error_code SpillFile::Append(std::string_view data) {
+  if (error_) return error_;
+  buffer_ += data;
+  if (buffer_.size() >= kBufferSize) Flush();
+  return error_;
+}
+
+std::error_code SpillFile::Flush() {
+  if (!error_ && !buffer_.empty()) error_ = WriteAll(fd_.get(), buffer_);
+  buffer_.clear();
+  return error_;
+}
+
+std::error_code SpillFile::Close() { return Flush(); }
+
+std::error_code SpillFile::CopyTo(int out) {
+  if (Flush()) return error_;
+  off_t from = 0;
+  while (true) {
+    const ssize_t n = ::copy_file_range(fd_.get(), &from, out, nullptr, 1 << 30, 0);
+    if (n == 0) return {};
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL) return LastError();
+    break;  // the kernel cannot copy between these files: copy by hand
+  }
+  std::string chunk(kBufferSize, '\0');
+  while (true) {
+    const ssize_t n = ::pread(fd_.get(), chunk.data(), chunk.size(), from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LastError();
+    if (n == 0) return {};
+    if (auto e = WriteAll(out, std::string_view(chunk.data(), static_cast<std::size_t>(n)))) return e;
+    from += n;
+  }
+}
+
+}  // namespace halyard
