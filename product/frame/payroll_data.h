@@ -4,6 +4,7 @@
 #include "platform/bridge/halyard_link.h"
 #include "product/frame/automation_object.h"
 #include "product/frame/type_library.h"
+#include "product/worksheet/report_driver.h"
 
 namespace velmora::frame {
 
@@ -18,10 +19,8 @@ class PayrollData final : public AutomationObject<PayrollData, _PayrollData> {
                     LONG* transSubset, LONG* detailLevel) override;
 
  private:
-  // The bridge object of the last export, kept until the next replaces it.
-  velcom::ComPtr<halyard::IHalyardLink> bridge_;
-  // The Excel application of the last worksheet this object filled.
-  velcom::ComPtr<IDispatch> excel_;
+  // The newest bridge object and the application of the last worksheet.
+  worksheet::ReportState state_;
 };
 
 }  // namespace velmora::frame

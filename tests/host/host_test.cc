@@ -43,7 +43,9 @@ TEST_F(Host, RegistrationRoundTrip) {
   auto call = Velmora({"call", "Corvelle.XMLFile", "getXMLForTaxLaws", "T=1"});
   EXPECT_EQ(call.exit_status, 4);
   EXPECT_NE(call.err.find("0x80004001"), std::string::npos) << call.err;
-  EXPECT_EQ(Velmora({"call", "corvelle.payrolldata", "GETVERSIONSTRING", "12"}).exit_status, 4);
+  auto version = Velmora({"call", "corvelle.payrolldata", "GETVERSIONSTRING", "12"});
+  EXPECT_EQ(version.exit_status, 0) << version.err;
+  EXPECT_EQ(version.out, "2007\n");
 
   ASSERT_EQ(Velmora({"unregister"}).exit_status, 0);
   auto gone = Velmora({"call", "Corvelle.XMLFile", "getXMLForTaxLaws", "T=1"});
@@ -70,11 +72,12 @@ TEST_F(Host, ArgumentCountAndUnknownMembersAreUsageErrors) {
                            "notabasis", "1", "1"});
   EXPECT_EQ(mismatch.exit_status, 2);
   EXPECT_NE(mismatch.err.find("accountingBasis"), std::string::npos) << mismatch.err;
-  // Enumerations by name get past the type check and reach the member.
+  // Enumerations by name get past the type check and reach the member, which
+  // fails on the worksheet of Nothing with run-time error 91.
   auto named = Velmora({"call", "Corvelle.PayrollData", "GetKVData", "Nothing", "2009-01-01", "2009-12-31",
                         "optCash", "allSalesDetail", "detailOnly"});
   EXPECT_EQ(named.exit_status, 4);
-  EXPECT_NE(named.err.find("0x80004001"), std::string::npos) << named.err;
+  EXPECT_NE(named.err.find("0x800A005B"), std::string::npos) << named.err;
   auto object = Velmora({"call", "Corvelle.PayrollData", "GetPayrollData", "Sheet1", "2009-01-01", "2009-12-31"});
   EXPECT_EQ(object.exit_status, 2);
 }
