@@ -7,6 +7,7 @@
 
 #include "host/cli_values.h"
 #include "host/commands.h"
+#include "host/invoke.h"
 #include "platform/com/activation.h"
 #include "platform/com/registration.h"
 #include "platform/sys/ui.h"
@@ -20,13 +21,6 @@ struct CallRequest {
   std::string progid;
   std::string member;
   std::vector<std::string> args;
-};
-
-// Storage the BYREF arguments point at, owned by the host for the call.
-struct Argument {
-  std::string name;
-  velcom::Variant value;
-  std::string before;  // rendering before the call, to report changes
 };
 
 // The member's declaration in the class's type library, when it has one.
@@ -77,43 +71,18 @@ std::optional<velcom::Variant> TypeArgument(const velcom::TypeLibHandle& lib, co
   return velcom::Variant::String(text);
 }
 
-void PrintFailure(const std::string& what, velcom::HRESULT hr, const std::string& description) {
-  std::cerr << "velmora: " << what << " failed: " << velcom::HrToString(hr) << " "
-            << (description.empty() ? velcom::HrDescription(hr) : description) << "\n";
-}
-
-bool IsUsageFailure(velcom::HRESULT hr) {
-  return hr == velcom::DISP_E_BADPARAMCOUNT || hr == velcom::DISP_E_TYPEMISMATCH ||
-         hr == velcom::DISP_E_PARAMNOTFOUND || hr == velcom::DISP_E_OVERFLOW;
-}
-
 int RunCall(const CallRequest& request) {
+  velcom::ComPtr<velcom::IDispatch> object = CreateByProgId(request.progid);
+  if (!object) return kExitCallFailed;
   velcom::CLSID clsid;
-  velcom::HRESULT hr = velcom::ClsidFromProgId(request.progid, &clsid);
-  velcom::ComPtr<velcom::IDispatch> object;
-  if (velcom::Succeeded(hr))
-    hr = velcom::CoCreateInstance(clsid, nullptr, velcom::CLSCTX_ALL, velcom::IID_IDispatch, object.OutVoid());
-  if (velcom::Failed(hr)) {
-    PrintFailure("creating " + request.progid, hr, "");
-    return kExitCallFailed;
-  }
-
+  velcom::ClsidFromProgId(request.progid, &clsid);
   velcom::TypeLibHandle lib;
   velcom::LoadTypeLibForClass(clsid, &lib);  // without one, arguments go as strings
   const velcom::MemberDesc* decl = Declaration(lib, clsid, request.member);
 
-  std::u16string name = velcom::Utf8ToUtf16(request.member);
-  velcom::OLECHAR* names[] = {name.data()};
-  velcom::DISPID id = velcom::DISPID_UNKNOWN;
-  hr = object->GetIDsOfNames(velcom::GUID_NULL, names, 1, velcom::kLocaleUsEnglish, &id);
-  if (velcom::Failed(hr)) {
-    std::cerr << "velmora: " << request.progid << " has no member " << request.member << " ("
-              << velcom::HrToString(hr) << ")\n";
-    return kExitUsage;
-  }
-
-  std::vector<Argument> args(request.args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  std::vector<velcom::Variant> values(request.args.size());
+  std::vector<std::string> names(request.args.size()), before(request.args.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
     const velcom::ParamDesc* param = decl && i < decl->params.size() ? &decl->params[i] : nullptr;
     std::string error;
     auto value = TypeArgument(lib, param, request.args[i], &error);
@@ -121,48 +90,38 @@ int RunCall(const CallRequest& request) {
       std::cerr << "velmora: " << error << "\n";
       return kExitUsage;
     }
-    args[i].name = param ? param->name : "arg" + std::to_string(i + 1);
-    args[i].value = std::move(*value);
-    args[i].before = velcom::VariantToDisplay(*args[i].value.get());
+    names[i] = param ? param->name : "arg" + std::to_string(i + 1);
+    values[i] = std::move(*value);
+    before[i] = velcom::VariantToDisplay(*values[i].get());
   }
-  // Every argument by reference, the last one first.
-  std::vector<VARIANT> refs(args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    VARIANT& target = *args[i].value.get();
-    VARIANT& ref = refs[args.size() - 1 - i];
-    ref.vt = static_cast<velcom::VARTYPE>(target.vt | velcom::VT_BYREF);
-    ref.byref = velcom::ValueAddress(target);
-  }
-  velcom::DISPPARAMS params{refs.data(), nullptr, static_cast<velcom::UINT>(refs.size()), 0};
-  velcom::Variant result;
-  velcom::EXCEPINFO exception{};
-  velcom::UINT arg_error = 0;
-  hr = object->Invoke(id, velcom::GUID_NULL, velcom::kLocaleUsEnglish, velcom::DISPATCH_METHOD, &params,
-                      result.get(), &exception, &arg_error);
-  const std::string description = velcom::ToUtf8(exception.bstrDescription);
-  const velcom::HRESULT scode = exception.scode;
-  velcom::ClearExcepInfo(&exception);
-  if (velcom::Failed(hr)) {
-    if (IsUsageFailure(hr)) {
+
+  Invocation call = InvokeByName(object.get(), request.member, values);
+  if (velcom::Failed(call.status)) {
+    if (call.usage_failure) {
+      if (call.status == velcom::DISP_E_UNKNOWNNAME) {
+        std::cerr << "velmora: " << request.progid << " has no member " << request.member << " ("
+                  << velcom::HrToString(call.status) << ")\n";
+        return kExitUsage;
+      }
       std::string what = request.member;
-      if (hr != velcom::DISP_E_BADPARAMCOUNT && arg_error < refs.size())
-        what += " (argument " + args[refs.size() - 1 - arg_error].name + ")";
-      PrintFailure(what, hr, "");
-      if (hr == velcom::DISP_E_BADPARAMCOUNT && decl)
+      if (call.status != velcom::DISP_E_BADPARAMCOUNT && call.arg_error < names.size())
+        what += " (argument " + names[call.arg_error] + ")";
+      PrintFailure(what, call.status, "");
+      if (call.status == velcom::DISP_E_BADPARAMCOUNT && decl)
         std::cerr << "velmora: " << request.member << " takes " << decl->params.size() << " arguments\n";
       return kExitUsage;
     }
-    PrintFailure(request.member, hr == velcom::DISP_E_EXCEPTION && scode != 0 ? scode : hr, description);
+    PrintFailure(request.member, call.status, call.description);
     return kExitCallFailed;
   }
 
-  if (result.vt() != velcom::VT_EMPTY) std::cout << velcom::VariantToDisplay(*result.get()) << "\n";
+  if (call.result.vt() != velcom::VT_EMPTY) std::cout << velcom::VariantToDisplay(*call.result.get()) << "\n";
   std::cout.flush();
-  for (const Argument& a : args) {
-    const std::string after = velcom::VariantToDisplay(*a.value.get());
-    if (after != a.before) std::cerr << "arg " << a.name << " = " << after << "\n";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string after = velcom::VariantToDisplay(*values[i].get());
+    if (after != before[i]) std::cerr << "arg " << names[i] << " = " << after << "\n";
   }
-  return velsys::MessageBoxCount() > 0 ? kExitMessageBox : kExitOk;
+  return ReturnedStatus();
 }
 
 }  // namespace

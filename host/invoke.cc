@@ -1,0 +1,65 @@
+#include "host/invoke.h"
+
+#include <iostream>
+
+#include "host/commands.h"
+#include "platform/com/activation.h"
+#include "platform/com/registration.h"
+#include "platform/sys/ui.h"
+
+namespace host {
+
+velcom::ComPtr<velcom::IDispatch> CreateByProgId(const std::string& progid) {
+  velcom::ComPtr<velcom::IDispatch> object;
+  const velcom::HRESULT hr = velcom::CreateObject(progid, velcom::IID_IDispatch, object.OutVoid());
+  if (velcom::Failed(hr)) {
+    PrintFailure("creating " + progid, hr, "");
+    object.Reset();
+  }
+  return object;
+}
+
+Invocation InvokeByName(velcom::IDispatch* object, const std::string& member, std::vector<velcom::Variant>& args) {
+  Invocation out;
+  std::u16string name = velcom::Utf8ToUtf16(member);
+  velcom::OLECHAR* names[] = {name.data()};
+  velcom::DISPID id = velcom::DISPID_UNKNOWN;
+  out.status = object->GetIDsOfNames(velcom::GUID_NULL, names, 1, velcom::kLocaleUsEnglish, &id);
+  if (velcom::Failed(out.status)) {
+    out.usage_failure = true;
+    out.description = "no member " + member;
+    return out;
+  }
+  // Every argument by reference, the last one first.
+  std::vector<velcom::VARIANT> refs(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    velcom::VARIANT& target = *args[i].get();
+    velcom::VARIANT& ref = refs[args.size() - 1 - i];
+    ref.vt = static_cast<velcom::VARTYPE>(target.vt | velcom::VT_BYREF);
+    ref.byref = velcom::ValueAddress(target);
+  }
+  velcom::DISPPARAMS params{refs.data(), nullptr, static_cast<velcom::UINT>(refs.size()), 0};
+  velcom::EXCEPINFO exception{};
+  velcom::UINT arg_error = 0;
+  out.status = object->Invoke(id, velcom::GUID_NULL, velcom::kLocaleUsEnglish, velcom::DISPATCH_METHOD, &params,
+                              out.result.get(), &exception, &arg_error);
+  if (out.status == velcom::DISP_E_EXCEPTION) {
+    out.status = exception.scode != 0 ? exception.scode : velcom::E_FAIL;
+    out.description = velcom::ToUtf8(exception.bstrDescription);
+  }
+  velcom::ClearExcepInfo(&exception);
+  out.usage_failure = out.status == velcom::DISP_E_BADPARAMCOUNT || out.status == velcom::DISP_E_TYPEMISMATCH ||
+                      out.status == velcom::DISP_E_PARAMNOTFOUND || out.status == velcom::DISP_E_OVERFLOW;
+  if (out.usage_failure && out.status != velcom::DISP_E_BADPARAMCOUNT && arg_error < args.size())
+    out.arg_error = static_cast<velcom::UINT>(args.size() - 1 - arg_error);
+  return out;
+}
+
+void PrintFailure(const std::string& what, velcom::HRESULT status, const std::string& description) {
+  std::cerr << "velmora: " << what << " failed: " << velcom::HrToString(status) << " "
+            << (description.empty() ? velcom::HrDescription(status) : description) << "\n";
+}
+
+int ReturnedStatus() { return velsys::MessageBoxCount() > 0 ? kExitMessageBox : kExitOk; }
+
+}  // namespace host
