@@ -62,6 +62,9 @@ class Cell {
   CellKind kind() const { return static_cast<CellKind>(column_kind_ >> 14); }
   std::uint16_t style() const { return style_; }
   void set_style(std::uint16_t style) { style_ = style; }
+  void set_column(std::uint16_t column) {
+    column_kind_ = static_cast<std::uint16_t>((column_kind_ & 0xC000) | (column & 0x3FFF));
+  }
 
   double number() const {
     const std::uint64_t bits = (static_cast<std::uint64_t>(hi_) << 32) | lo_;

@@ -99,6 +99,64 @@ void Sheet::ClearArea(const Area& area, bool whole_rows) {
   }
 }
 
+void Sheet::ClearContents(const Area& area) {
+  changed_ = true;
+  const std::uint32_t end = std::min<std::uint64_t>(rows_.size(), std::uint64_t{area.last_row} + 1);
+  for (std::uint32_t r = area.first_row; r < end; ++r) {
+    auto& cells = rows_[r].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), area.first_column, ColumnLess);
+    while (it != cells.end() && it->column() <= area.last_column) {
+      Release(*it);
+      if (it->style() != 0) {
+        *it = Cell::Blank(it->column(), it->style());
+        ++it;
+      } else {
+        it = cells.erase(it);
+        --cell_count_;
+      }
+    }
+  }
+}
+
+void Sheet::DeleteRows(std::uint32_t first, std::uint32_t last) {
+  changed_ = true;
+  if (first >= rows_.size()) return;
+  const auto begin = rows_.begin() + first;
+  const auto end = rows_.begin() + std::min<std::uint64_t>(rows_.size(), std::uint64_t{last} + 1);
+  for (auto it = begin; it != end; ++it) {
+    for (const Cell& cell : it->cells) Release(cell);
+    cell_count_ -= it->cells.size();
+  }
+  rows_.erase(begin, end);
+  last_row_ = 0;
+}
+
+void Sheet::DeleteShiftUp(const Area& area) {
+  ClearArea(area, false);
+  const std::uint32_t height = static_cast<std::uint32_t>(area.rows());
+  for (std::uint64_t r = area.first_row; r + height < rows_.size(); ++r) {
+    auto& source = rows_[r + height].cells;
+    auto& target = rows_[r].cells;
+    const auto from = std::lower_bound(source.begin(), source.end(), area.first_column, ColumnLess);
+    auto to = from;
+    while (to != source.end() && to->column() <= area.last_column) ++to;
+    const auto at = std::lower_bound(target.begin(), target.end(), area.first_column, ColumnLess);
+    target.insert(at, from, to);
+    source.erase(from, to);
+  }
+}
+
+void Sheet::DeleteShiftLeft(const Area& area) {
+  ClearArea(area, false);
+  const auto width = static_cast<std::uint16_t>(area.columns());
+  const std::uint32_t end = std::min<std::uint64_t>(rows_.size(), std::uint64_t{area.last_row} + 1);
+  for (std::uint32_t r = area.first_row; r < end; ++r) {
+    for (Cell& cell : rows_[r].cells) {
+      if (cell.column() > area.last_column) cell.set_column(static_cast<std::uint16_t>(cell.column() - width));
+    }
+  }
+}
+
 std::span<const Cell> Sheet::row(std::uint32_t row) const {
   if (row >= rows_.size()) return {};
   return rows_[row].cells;

@@ -52,6 +52,14 @@ class Sheet {
   void Clear();
   // Removes the cells of an area; whole rows also lose their formatting.
   void ClearArea(const Area& area, bool whole_rows);
+  // Removes the values of an area's cells but keeps their formats.
+  void ClearContents(const Area& area);
+  // Deletes rows first..last; the rows below move up.
+  void DeleteRows(std::uint32_t first, std::uint32_t last);
+  // Deletes an area's cells; the cells below it (in its columns) move up.
+  void DeleteShiftUp(const Area& area);
+  // Deletes an area's cells; the cells right of it (in its rows) move left.
+  void DeleteShiftLeft(const Area& area);
 
   std::uint32_t row_slots() const { return static_cast<std::uint32_t>(rows_.size()); }
   std::span<const Cell> row(std::uint32_t row) const;
