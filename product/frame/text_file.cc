@@ -1,11 +1,22 @@
 #include "product/frame/text_file.h"
 
+#include "platform/com/bstr.h"
+#include "platform/sys/env.h"
+#include "product/textexport/text_export.h"
+
 namespace velmora::frame {
 
 namespace {
 constexpr velcom::MemberCall kCalls[] = {
     &velcom::CallMember<&_TextFile::GetTextFile>,
 };
+
+// Puts a changed text into the caller's string, as a by-reference argument.
+void UpdateCallerString(BSTR* target, const std::string& value) {
+  if (velcom::ToUtf8(*target) == value) return;
+  velcom::SysFreeString(*target);
+  *target = velcom::AllocFromUtf8(value);
+}
 }  // namespace
 
 const velcom::DispatchTable TextFile::kDispatch{&kTextFileInterface, kCalls};
@@ -17,7 +28,42 @@ HRESULT TextFile::GetTextFile(DATE* lowDate, DATE* highDate, BSTR* optputFileNam
                               BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort, BSTR* kvDOWStart,
                               BSTR* kvAccountFilter, BSTR* kvSourceAccountFilter, BSTR* kvModDateFrom,
                               BSTR* kvModDateTo) {
-  return RunMember(this, [&] { return NotBuilt(); });
+  return RunMember(this, [&] {
+    const void* const arguments[] = {lowDate, highDate, optputFileName, delimiter, kvQueryType,
+                                     kvQuerySubtotalType, fieldList, sumFieldList, kvTransactionSubset,
+                                     kvPostingStatus, kvTransactionDetailLevel, kvNameFilter, kvNameTypeFilter,
+                                     kvNameTypeFilterLevel, kvSummarySort, kvDOWStart, kvAccountFilter,
+                                     kvSourceAccountFilter, kvModDateFrom, kvModDateTo};
+    for (const void* argument : arguments) {
+      if (argument == nullptr) return velcom::E_POINTER;  // a vtable caller's missing argument
+    }
+    using velcom::ToUtf8;
+    textexport::TextFileCall call{
+        *lowDate,
+        *highDate,
+        ToUtf8(*optputFileName),
+        ToUtf8(*delimiter),
+        ToUtf8(*kvQueryType),
+        {ToUtf8(*kvQuerySubtotalType), ToUtf8(*fieldList), ToUtf8(*sumFieldList), ToUtf8(*kvTransactionSubset),
+         ToUtf8(*kvPostingStatus), ToUtf8(*kvTransactionDetailLevel), ToUtf8(*kvNameFilter),
+         ToUtf8(*kvNameTypeFilter), ToUtf8(*kvNameTypeFilterLevel), ToUtf8(*kvSummarySort), ToUtf8(*kvDOWStart),
+         ToUtf8(*kvAccountFilter), ToUtf8(*kvSourceAccountFilter), ToUtf8(*kvModDateFrom), ToUtf8(*kvModDateTo)},
+    };
+    // The caller sees the changed arguments whether the export completes or fails.
+    const auto return_arguments = [&] {
+      *lowDate = call.lowDate;
+      UpdateCallerString(optputFileName, call.optputFileName);
+      UpdateCallerString(delimiter, call.delimiter);
+    };
+    try {
+      textexport::GetTextFile(velsys::Env::Current(), call, bridge_);
+    } catch (...) {
+      return_arguments();
+      throw;
+    }
+    return_arguments();
+    return velcom::S_OK;
+  });
 }
 
 }  // namespace velmora::frame

@@ -1,0 +1,128 @@
+#include "product/textexport/text_export.h"
+
+#include <memory>
+#include <string_view>
+
+#include "platform/com/error_info.h"
+#include "platform/com/hresult.h"
+#include "platform/sys/runtime_error.h"
+#include "product/acquire/bridge.h"
+#include "product/acquire/query_settings.h"
+#include "product/acquire/record_file.h"
+#include "product/acquire/temp_record_file.h"
+#include "product/textexport/text_file_writer.h"
+#include "product/util/call_failure.h"
+#include "product/util/output_file.h"
+#include "product/util/strings.h"
+
+namespace velmora::textexport {
+namespace {
+
+constexpr std::string_view kGeneralTransactionList = "kvTransactionListGeneral";
+
+// The options after "kvQueryType", in the order they are stored.
+constexpr struct {
+  std::string_view key;
+  std::string TextQueryOptions::*value;
+} kStoredOptions[] = {
+    {"kvQuerySubtotalType", &TextQueryOptions::kvQuerySubtotalType},
+    {"kvTransactionSubset", &TextQueryOptions::kvTransactionSubset},
+    {"kvPostingStatus", &TextQueryOptions::kvPostingStatus},
+    {"kvTransactionDetailLevel", &TextQueryOptions::kvTransactionDetailLevel},
+    {"kvNameFilter", &TextQueryOptions::kvNameFilter},
+    {"kvNameTypeFilter", &TextQueryOptions::kvNameTypeFilter},
+    {"kvNameTypeFilterLevel", &TextQueryOptions::kvNameTypeFilterLevel},
+    {"kvSummarySort", &TextQueryOptions::kvSummarySort},
+    {"kvDOWStart", &TextQueryOptions::kvDOWStart},
+    {"kvAccountFilter", &TextQueryOptions::kvAccountFilter},
+    {"kvSourceAccountFilter", &TextQueryOptions::kvSourceAccountFilter},
+    {"kvModDateFrom", &TextQueryOptions::kvModDateFrom},
+    {"kvModDateTo", &TextQueryOptions::kvModDateTo},
+    {"fieldList", &TextQueryOptions::fieldList},
+    {"sumFieldList", &TextQueryOptions::sumFieldList},
+};
+
+// The output file while the export writes it. Unless the export keeps it, it
+// is closed and removed: a caller must never take an incomplete file for a
+// report. A device or pipe named as the output is never removed.
+class PendingOutput {
+ public:
+  PendingOutput(velsys::Env& env, std::string path, std::unique_ptr<util::TextOutputFile> file)
+      : env_(env), path_(std::move(path)), file_(std::move(file)) {}
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+  ~PendingOutput() {
+    if (kept_) return;
+    file_->Close();
+    if (env_.FileExists(path_)) env_.DeleteFile(path_);
+  }
+
+  util::TextOutputFile& file() { return *file_; }
+  void Keep() { kept_ = true; }
+
+ private:
+  velsys::Env& env_;
+  std::string path_;
+  std::unique_ptr<util::TextOutputFile> file_;
+  bool kept_ = false;
+};
+
+void ShowMessage(velsys::Env& env, std::string_view text, velsys::MessageBoxIcon icon) {
+  env.ShowMessageBox({std::string(kMessageTitle), std::string(text), velsys::MessageBoxButtons::kOk, icon});
+}
+
+void StoreOption(velsys::Env& env, std::string_view key, std::string_view value) {
+  try {
+    acquire::SaveQuerySetting(env, key, value);
+  } catch (const velsys::RuntimeError& e) {
+    throw velsys::RuntimeError(e.number(), "The query option " + std::string(key) +
+                                               " could not be stored for the bridge (" + e.description() + ")");
+  }
+}
+
+// The query options for the bridge. The company query runs the general
+// transaction list for the single day highDate.
+void StoreQueryOptions(velsys::Env& env, TextFileCall& call) {
+  std::string_view query_type = call.kvQueryType;
+  if (util::TrimSpaces(query_type).empty()) {
+    query_type = kGeneralTransactionList;
+  } else if (IsCompanyQuery(query_type)) {
+    query_type = kGeneralTransactionList;
+    call.lowDate = call.highDate;
+  }
+  StoreOption(env, "kvQueryType", query_type);
+  for (const auto& option : kStoredOptions) StoreOption(env, option.key, call.options.*option.value);
+}
+
+void RunBridge(velcom::ComPtr<halyard::IHalyardLink>& bridge, const std::string& record_file,
+               const TextFileCall& call) {
+  const velcom::HRESULT hr = acquire::RunBridgeExport(bridge, record_file, call.lowDate, call.highDate);
+  if (velcom::Succeeded(hr)) return;
+  const auto info = velcom::TakeErrorInfo(hr);
+  throw util::CallFailure(hr, info && !info->description.empty() ? info->description : velcom::HrDescription(hr));
+}
+
+}  // namespace
+
+void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::IHalyardLink>& bridge) {
+  auto record_file = acquire::TempRecordFile::Make(env, acquire::kExportTempPrefix);
+  if (!record_file) {
+    ShowMessage(env, kNoTemporaryNameMessage, velsys::MessageBoxIcon::kNone);
+    return;
+  }
+  // Decided on the delimiter as passed, before the lines trim or replace it.
+  const std::string_view extension = call.delimiter == "," ? "csv" : "txt";
+  util::OpenedOutputFile opened = util::OpenOutputFile(env, call.optputFileName, call.kvQueryType, extension);
+  if (opened.status < util::kOutputReady || !opened.file) {
+    ShowMessage(env, kNoOutputFileMessage, velsys::MessageBoxIcon::kCritical);
+    return;
+  }
+  PendingOutput output(env, call.optputFileName, std::move(opened.file));
+
+  StoreQueryOptions(env, call);
+  RunBridge(bridge, record_file->path(), call);
+  WriteTextFile(env, output.file(), record_file->path(), call.delimiter, call.kvQueryType);
+  output.Keep();
+}
+
+}  // namespace velmora::textexport

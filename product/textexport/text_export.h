@@ -1,0 +1,65 @@
+// GetTextFile: a query run through the bridge and its records written as a
+// delimited text file (comma-separated when the delimiter is a comma).
+#pragma once
+
+#include <string>
+
+#include "platform/bridge/halyard_link.h"
+#include "platform/com/com_ptr.h"
+#include "platform/sys/env.h"
+
+namespace velmora::textexport {
+
+// The query options the bridge reads besides the query type, as the caller
+// passed them.
+struct TextQueryOptions {
+  std::string kvQuerySubtotalType;
+  std::string fieldList;
+  std::string sumFieldList;
+  std::string kvTransactionSubset;
+  std::string kvPostingStatus;
+  std::string kvTransactionDetailLevel;
+  std::string kvNameFilter;
+  std::string kvNameTypeFilter;
+  std::string kvNameTypeFilterLevel;
+  std::string kvSummarySort;
+  std::string kvDOWStart;
+  std::string kvAccountFilter;
+  std::string kvSourceAccountFilter;
+  std::string kvModDateFrom;
+  std::string kvModDateTo;
+};
+
+// GetTextFile's arguments. The call changes lowDate, optputFileName and
+// delimiter as the caller's by-reference arguments change, also when it fails.
+struct TextFileCall {
+  double lowDate = 0;
+  double highDate = 0;
+  std::string optputFileName;  // empty, a directory or a file; becomes the completed path
+  std::string delimiter;       // becomes the one the lines were written with
+  std::string kvQueryType;
+  TextQueryOptions options;
+};
+
+// The messages the export shows (title "Kelvane"); after one the call returns
+// normally without writing a file.
+inline constexpr std::string_view kMessageTitle = "Kelvane";
+inline constexpr std::string_view kNoTemporaryNameMessage =
+    "The Kelvane CSV report engine was not able to get a temporary filename.";
+inline constexpr std::string_view kNoOutputFileMessage =
+    "The Kelvane Text File engine was not able create an output file.";
+
+// Opens the output file (an empty name becomes the query type with the
+// extension "csv" for the delimiter ",", else "txt"), stores the query
+// options for the bridge, has the bridge (kept in `bridge`) write the record
+// file and writes the text file from it. The query type "kvCoInfo" runs the
+// general transaction list for the single day highDate and writes the company
+// information.
+//
+// A failure throws util::CallFailure (the bridge's status and description) or
+// velsys::RuntimeError (a settings write, the record file, the output, an
+// interrupt), after removing the output file it created. The temporary
+// record file is deleted on every path.
+void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::IHalyardLink>& bridge);
+
+}  // namespace velmora::textexport

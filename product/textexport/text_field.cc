@@ -1,0 +1,83 @@
+#include "product/textexport/text_field.h"
+
+#include "product/acquire/record_file.h"
+
+namespace velmora::textexport {
+namespace {
+
+constexpr char kQuote = '"';
+// A lone quotation mark, quoted.
+constexpr std::string_view kQuotedLoneQuote = R"("""")";
+
+bool IsWrappedInQuotes(std::string_view field) {
+  return field.size() >= 2 && field.front() == kQuote && field.back() == kQuote;
+}
+
+}  // namespace
+
+std::string_view UnwrapTextField(std::string_view field) {
+  if (!field.starts_with("=\"") || field.back() != kQuote) return field;
+  // =" alone: its quotation mark both opens and closes, so only the equals
+  // sign is the mark.
+  if (field.size() == 2) return field.substr(1);
+  return field.substr(2, field.size() - 3);
+}
+
+TextFieldQuoter::TextFieldQuoter(std::string_view delimiter) : delimiter_(delimiter) {
+  for (const char c : {kQuote, '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;
+  if (!delimiter_.empty()) special_[static_cast<unsigned char>(delimiter_.front())] = true;
+}
+
+std::string_view TextFieldQuoter::Quote(std::string_view field) {
+  return QuoteUnwrapped(UnwrapTextField(field));
+}
+
+std::string_view TextFieldQuoter::QuoteUnwrapped(std::string_view field) {
+  if (field.empty()) return field;
+  const bool blank_at_end = field.front() == ' ' || field.back() == ' ';
+  std::size_t at = 0;
+  while (at < field.size() && !special_[static_cast<unsigned char>(field[at])]) ++at;
+  if (at == field.size()) return blank_at_end ? Wrapped(field, false) : field;
+
+  if (field.find(kQuote, at) != std::string_view::npos) {
+    if (field.size() == 1) return kQuotedLoneQuote;
+    if (IsWrappedInQuotes(field)) {
+      const std::string_view inner = field.substr(1, field.size() - 2);
+      if (inner.find(kQuote) == std::string_view::npos) return field;
+      return Wrapped(inner, true);
+    }
+    return Wrapped(field, true);
+  }
+  const bool needs_wrapping = blank_at_end ||
+                              field.find_first_of("\r\n", at) != std::string_view::npos ||
+                              field.find(delimiter_, at) != std::string_view::npos;
+  return needs_wrapping ? Wrapped(field, false) : field;
+}
+
+std::string_view TextFieldQuoter::Wrapped(std::string_view field, bool double_quotes) {
+  quoted_.clear();
+  quoted_.push_back(kQuote);
+  if (double_quotes) {
+    for (std::size_t from = 0;;) {
+      const std::size_t quote = field.find(kQuote, from);
+      if (quote == std::string_view::npos) {
+        quoted_.append(field.substr(from));
+        break;
+      }
+      quoted_.append(field.substr(from, quote + 1 - from));
+      quoted_.push_back(kQuote);
+      from = quote + 1;
+    }
+  } else {
+    quoted_.append(field);
+  }
+  quoted_.push_back(kQuote);
+  return quoted_;
+}
+
+TextField NextTextField(std::string_view record, std::size_t start, TextFieldQuoter& quoter) {
+  const acquire::Field field = acquire::NextField(record, start);
+  return {quoter.Quote(field.text), field.next};
+}
+
+}  // namespace velmora::textexport

@@ -1,0 +1,94 @@
+#include "product/textexport/text_file_writer.h"
+
+#include "platform/sys/runtime_error.h"
+#include "product/acquire/record_file.h"
+#include "product/textexport/company_text_lines.h"
+#include "product/textexport/text_lines.h"
+#include "product/util/strings.h"
+
+namespace velmora::textexport {
+namespace {
+
+constexpr std::size_t kLongestDelimiter = 10;  // characters
+constexpr std::string_view kFallbackDelimiter = ",";
+
+// Characters as the caller's strings count them: UTF-16 code units.
+std::size_t CharacterCount(std::string_view utf8) {
+  std::size_t count = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++count;  // not a continuation byte
+    if (byte >= 0xF0) ++count;           // a surrogate pair
+  }
+  return count;
+}
+
+[[noreturn]] void ThrowUnreadable(int number, std::string_view what) {
+  throw velsys::RuntimeError(number, "The bridge's record file " + std::string(what) + " (" +
+                                         std::string(velsys::RuntimeErrorDescription(number)) + ")");
+}
+
+// Reads the next record, which the export needs: the end of the file, a
+// failed read or a record cut short all fail.
+void ReadNeededRecord(acquire::RecordFileReader& reader, std::string& record, std::string_view role) {
+  const int code = reader.ReadRecord(record);
+  if (code == acquire::kNoFurtherRecord)
+    ThrowUnreadable(velsys::kErrInputPastEndOfFile, "ends before its " + std::string(role));
+  if (code != 0) ThrowUnreadable(code, "cannot be read");
+  if (reader.truncated()) ThrowUnreadable(velsys::kErrInputPastEndOfFile, "ends in the middle of a record");
+}
+
+void WriteRecords(velsys::Env& env, acquire::RecordFileReader& reader, std::string& record,
+                  TextLineWriter& lines) {
+  ReadNeededRecord(reader, record, "header record");
+  lines.WriteTextLine(record);
+  int code = 0;
+  while ((code = reader.ReadRecord(record)) == 0) {
+    if (reader.truncated()) ThrowUnreadable(velsys::kErrInputPastEndOfFile, "ends in the middle of a record");
+    lines.WriteTextLine(record);
+    env.PumpMessages();
+  }
+  if (code != acquire::kNoFurtherRecord) ThrowUnreadable(code, "cannot be read");
+  if (reader.truncated()) ThrowUnreadable(velsys::kErrInputPastEndOfFile, "ends in the middle of a record");
+}
+
+}  // namespace
+
+bool IsCompanyQuery(std::string_view queryType) {
+  constexpr std::string_view kCompanyQuery = "KVCOINFO";
+  const std::string_view trimmed = util::TrimSpaces(queryType);
+  if (trimmed.size() != kCompanyQuery.size()) return false;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    const char c = trimmed[i];
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper != kCompanyQuery[i]) return false;
+  }
+  return true;
+}
+
+std::string TextDelimiter(std::string_view delimiter) {
+  const std::string_view trimmed = util::TrimSpaces(delimiter);
+  if (trimmed.empty() || trimmed == "\"" || CharacterCount(trimmed) > kLongestDelimiter)
+    return std::string(kFallbackDelimiter);
+  return std::string(trimmed);
+}
+
+void WriteTextFile(velsys::Env& env, util::TextOutputFile& output, std::string_view recordFileName,
+                   std::string& delimiter, std::string_view queryType) {
+  int error_number = 0;
+  auto reader = acquire::RecordFileReader::Open(env, recordFileName, error_number);
+  if (!reader) ThrowUnreadable(error_number, "cannot be opened");
+  delimiter = TextDelimiter(delimiter);
+
+  TextLineWriter lines(output, delimiter);
+  std::string record;
+  ReadNeededRecord(*reader, record, "company record");
+  if (IsCompanyQuery(queryType)) {
+    WriteCompanyTextLines(record, lines);
+  } else {
+    WriteRecords(env, *reader, record, lines);
+  }
+  lines.Finish();
+}
+
+}  // namespace velmora::textexport

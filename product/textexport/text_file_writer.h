@@ -1,0 +1,34 @@
+// The record file the bridge wrote, as a delimited text file: the header and
+// data records one line each, or for the company query the company record as
+// name-and-value lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/sys/env.h"
+#include "product/util/output_file.h"
+
+namespace velmora::textexport {
+
+// The query type that asks for the company information rather than records
+// ("kvCoInfo" in any letter case, blanks around it allowed).
+bool IsCompanyQuery(std::string_view queryType);
+
+// The delimiter the lines are written with: the given one without the spaces
+// at either end, or a comma in place of a quotation mark, of a delimiter
+// longer than 10 characters, or of one that is nothing but spaces (fields
+// run together without one).
+std::string TextDelimiter(std::string_view delimiter);
+
+// Writes the records of the file at recordFileName to output and closes it.
+// delimiter becomes TextDelimiter(delimiter). The host may process pending
+// messages after each record. Throws velsys::RuntimeError when the record
+// file cannot be opened or read (a failed read, a record cut short, a file
+// that ends before the records the query needs), when the host interrupts,
+// or when the output cannot be written completely; the output is then
+// incomplete, and removing it is the caller's.
+void WriteTextFile(velsys::Env& env, util::TextOutputFile& output, std::string_view recordFileName,
+                   std::string& delimiter, std::string_view queryType);
+
+}  // namespace velmora::textexport

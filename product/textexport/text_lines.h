@@ -1,0 +1,43 @@
+// Lines of the delimited text file: a record as one line, or a name and a
+// value. Lines are collected and handed to the output file in large pieces.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "product/textexport/text_field.h"
+#include "product/util/output_file.h"
+
+namespace velmora::textexport {
+
+class TextLineWriter {
+ public:
+  // delimiter as TextDelimiter gives it.
+  TextLineWriter(util::TextOutputFile& output, std::string_view delimiter);
+  TextLineWriter(const TextLineWriter&) = delete;
+  TextLineWriter& operator=(const TextLineWriter&) = delete;
+
+  // One record as one line: its fields quoted, joined by the delimiter. A
+  // record that ends with a NUL ends its line with the delimiter.
+  void WriteTextLine(std::string_view record);
+  // name, the delimiter, then the value (already unwrapped) quoted.
+  void WriteNameValueLine(std::string_view name, std::string_view value);
+
+  // Hands what is collected to the output file; throws velsys::RuntimeError
+  // when the output has failed to write (a full disk, a vanished directory).
+  void Flush();
+  // Flushes, then closes the output file; throws as Flush does when any of
+  // the file could not be written.
+  void Finish();
+
+  TextFieldQuoter& quoter() { return quoter_; }
+
+ private:
+  void EndLine();
+
+  util::TextOutputFile& output_;
+  TextFieldQuoter quoter_;
+  std::string lines_;
+};
+
+}  // namespace velmora::textexport
