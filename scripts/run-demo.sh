@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, registers the component for this user and
-# runs the host against it.
+# Installs what is missing, builds, registers the component and the bridge
+# server for this user, and runs exports of the built-in demo company (made
+# on first use at $XDG_DATA_HOME/velmora/demo-company.db) into ./demo-output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
-velmora=build/bin/velmora
+velmora=$PWD/build/bin/velmora
+out=$PWD/demo-output
+mkdir -p "$out"
 
 run() {
   echo "\$ velmora $*"
@@ -18,7 +21,12 @@ run() {
 }
 
 run register
+build/bin/halyard --regserver
+echo
 run call Corvelle.PayrollData getVersionString 12
-run call Corvelle.XMLFile getXMLForTaxLaws "T=12,PI=34"
-run call Corvelle.TextFile GetTextFile 2009-01-01 2009-12-31 "" "," kvCOA "" "" "" "" "" "" "" "" "" "" "" "" "" "" ""
-run settings list
+run text --from 2025-01-01 --to 2025-12-31 --query kvCoInfo --out "$out/"
+run text --from 2025-01-01 --to 2025-12-31 --query kvEmployees --out "$out/employees.csv"
+run text --from 2025-01-01 --to 2025-03-31 --query kvTransactionListGeneral --subset allPayrollDetail \
+  --delimiter ";" --out "$out/payroll-q1"
+echo "Files written to $out:"
+ls -l "$out"
