@@ -1,0 +1,207 @@
+// The record file as a delimited text file: the delimiter rule, the lines of
+// a list query and of the company query, and the record files that cannot be
+// read.
+#include "product/textexport/text_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/sys/runtime_error.h"
+#include "product/acquire/record_file.h"
+#include "tests/support/temp_dir.h"
+#include "tests/sys/test_env.h"
+#include "tests/textexport/memory_output.h"
+
+namespace velmora::textexport {
+namespace {
+
+using velmora_test::ScopedEnvVar;
+using velmora_test::WriteFile;
+using Fields = std::vector<std::string>;
+
+TEST(TextDelimiter, TrimsAndReplacesUnusableDelimiters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {",", ","},
+      {";", ";"},
+      {"\t", "\t"},                // only spaces are trimmed
+      {" , ", ","},
+      {"  ;", ";"},
+      {"||", "||"},
+      {"\"", ","},                 // a quotation mark would break the quoting
+      {" \" ", ","},
+      {"0123456789", "0123456789"},  // ten characters
+      {"01234567890", ","},          // eleven
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},  // ten, in 20 bytes
+      {"", ","},                   // fields would run together
+      {"   ", ","},
+  };
+  for (const auto& [given, used] : cases) EXPECT_EQ(TextDelimiter(given), used) << "[" << given << "]";
+}
+
+TEST(TextDelimiter, RecognisesTheCompanyQueryInAnyLetterCase) {
+  for (const char* yes : {"kvCoInfo", "KVCOINFO", "kvcoinfo", "  kvCoInfo "}) EXPECT_TRUE(IsCompanyQuery(yes)) << yes;
+  for (const char* no : {"", "kvCoInfo2", "kvTransactionListGeneral", "\tkvCoInfo", "kv CoInfo"})
+    EXPECT_FALSE(IsCompanyQuery(no)) << no;
+}
+
+class TextFileWriter : public testing::Test {
+ protected:
+  void WriteRecords(const std::vector<Fields>& records) {
+    std::error_code error;
+    auto writer = acquire::RecordFileWriter::Create(velsys::Env::Default(), path_, error);
+    ASSERT_TRUE(writer) << error.message();
+    for (const Fields& fields : records) ASSERT_FALSE(writer->WriteFields(std::span<const std::string>(fields)));
+    ASSERT_FALSE(writer->Close());
+  }
+
+  // The text the export writes, or the run-time error number it fails with.
+  std::string Export(std::string& delimiter, const std::string& query_type = "kvPayrollItems",
+                     std::optional<int>* failure = nullptr, velsys::Env& env = velsys::Env::Default()) {
+    std::string bytes;
+    auto output = textexport_test::MemoryOutput(bytes);
+    try {
+      WriteTextFile(env, *output, path_, delimiter, query_type);
+    } catch (const velsys::RuntimeError& e) {
+      if (failure == nullptr) ADD_FAILURE() << e.what();
+      else *failure = e.number();
+    }
+    return bytes;
+  }
+
+  testing_support::TempDir dir_;
+  std::string path_ = dir_ / "KXL1.tmp";
+  ScopedEnvVar code_page_{"VELMORA_CODEPAGE", "1252"};
+};
+
+const Fields kCompany = {"2", "Riverbend", "1200 Main St"};
+
+TEST_F(TextFileWriter, WritesTheHeaderThenEachRecordAsALine) {
+  WriteRecords({kCompany,
+                {"NAME", "CITY", "ZIP"},
+                {"Smith, Anna", "Caf\xC3\xA9 Town", "=\"02110\""},
+                {"Lee", "", ""}});
+  std::string delimiter = " , ";
+  EXPECT_EQ(Export(delimiter),
+            "NAME,CITY,ZIP\r\n"
+            "\"Smith, Anna\",Caf\xE9 Town,02110\r\n"  // in the code page
+            "Lee,,\r\n");                              // empty last fields end the line with delimiters
+  EXPECT_EQ(delimiter, ",");  // the caller sees the delimiter the lines use
+}
+
+TEST_F(TextFileWriter, TheCompanyQueryWritesTheCompanyLinesOnly) {
+  WriteRecords({kCompany, {"TRANS_ID"}, {"7"}});
+  std::string delimiter = "\t";
+  EXPECT_EQ(Export(delimiter, " KVCoInfo"), "KVLegalCompanyName\tRiverbend\r\nKVLegalAddress1\t1200 Main St\r\n");
+}
+
+// Record file bytes: each record a little-endian length and the text
+// scrambled with the key.
+std::string RecordBytes(const std::string& ansi) {
+  std::string bytes(4, '\0');
+  const auto n = static_cast<std::uint32_t>(ansi.size());
+  for (int b = 0; b < 4; ++b) bytes[b] = static_cast<char>(n >> (8 * b));
+  for (std::size_t i = 1; i <= ansi.size(); ++i)
+    bytes.push_back(static_cast<char>(ansi[i - 1] ^ acquire::kRecordKey[i % 6]));
+  return bytes;
+}
+
+struct UnreadableCase {
+  const char* name;
+  std::optional<std::string> bytes;  // none: no file at all
+  const char* query_type;
+  int error;  // 0: the file is fine for this query
+};
+
+TEST_F(TextFileWriter, RecordFilesThatCannotBeReadFail) {
+  using namespace std::string_literals;
+  const std::string company = RecordBytes("1\0Riverbend"s);
+  const std::string header = RecordBytes("NAME"s);
+  const std::string row = RecordBytes("Smith"s);
+  const UnreadableCase cases[] = {
+      {"no file", std::nullopt, "kvNames", velsys::kErrFileNotFound},
+      {"empty file", "", "kvNames", velsys::kErrInputPastEndOfFile},
+      {"empty file, company query", "", "kvCoInfo", velsys::kErrInputPastEndOfFile},
+      {"no header", company, "kvNames", velsys::kErrInputPastEndOfFile},
+      {"company record alone, company query", company, "kvCoInfo", 0},
+      {"no data records", company + header, "kvNames", 0},
+      {"record cut short", company + header + row.substr(0, row.size() - 2), "kvNames",
+       velsys::kErrInputPastEndOfFile},
+      {"length cut short", company + header + row + "\x05\x00"s, "kvNames", velsys::kErrInputPastEndOfFile},
+      {"company record cut short", company.substr(0, 6), "kvCoInfo", velsys::kErrInputPastEndOfFile},
+      {"negative length", company + header + "\xFF\xFF\xFF\xFF"s, "kvNames", velsys::kErrInvalidProcedureCall},
+  };
+  for (const UnreadableCase& c : cases) {
+    std::filesystem::remove(path_);
+    if (c.bytes) WriteFile(path_, *c.bytes);
+    std::optional<int> failure;
+    std::string delimiter = ",";
+    Export(delimiter, c.query_type, &failure);
+    EXPECT_EQ(failure.value_or(0), c.error) << c.name;
+  }
+}
+
+// Counts the host's pumps; interrupts at the given one.
+class PumpingEnv final : public velsys::EnvWrapper {
+ public:
+  explicit PumpingEnv(int interrupt_at) : EnvWrapper(velsys::Env::Default()), interrupt_at_(interrupt_at) {}
+  void PumpMessages() override {
+    if (++pumps == interrupt_at_) throw velsys::RuntimeError(velsys::kErrUserInterrupt);
+  }
+  int pumps = 0;
+
+ private:
+  int interrupt_at_;
+};
+
+TEST_F(TextFileWriter, LetsTheHostPumpAfterEachRecordAndStopsWhenInterrupted) {
+  WriteRecords({kCompany, {"N"}, {"1"}, {"2"}, {"3"}});
+  PumpingEnv counting(0);
+  std::string delimiter = ",";
+  EXPECT_EQ(Export(delimiter, "kvNames", nullptr, counting), "N\r\n1\r\n2\r\n3\r\n");
+  EXPECT_EQ(counting.pumps, 3);
+
+  PumpingEnv interrupting(2);
+  std::optional<int> failure;
+  Export(delimiter, "kvNames", &failure, interrupting);
+  EXPECT_EQ(failure, velsys::kErrUserInterrupt);
+}
+
+// Takes `room` bytes, then fails as a full disk does.
+class FullDiskFile final : public velsys::WritableFile {
+ public:
+  explicit FullDiskFile(std::size_t room) : room_(room) {}
+  std::error_code Append(std::string_view data) override {
+    if (error_ || data.size() > room_) return error_ = std::make_error_code(std::errc::no_space_on_device);
+    room_ -= data.size();
+    return {};
+  }
+  std::error_code Close() override { return error_; }
+
+ private:
+  std::size_t room_;
+  std::error_code error_;
+};
+
+TEST_F(TextFileWriter, AnOutputThatCannotBeWrittenCompletelyFails) {
+  std::vector<Fields> records = {kCompany, {"N"}};
+  for (int i = 0; i < 100000; ++i) records.push_back({std::to_string(i)});
+  WriteRecords(records);
+  for (const std::size_t room : {std::size_t{0}, std::size_t{300000}}) {
+    util::TextOutputFile output(std::make_unique<FullDiskFile>(room), velsys::CodePage::Default());
+    std::string delimiter = ",";
+    try {
+      WriteTextFile(velsys::Env::Default(), output, path_, delimiter, "kvNames");
+      ADD_FAILURE() << "a full disk went unnoticed with room for " << room;
+    } catch (const velsys::RuntimeError& e) {
+      EXPECT_EQ(e.number(), velsys::kErrDiskFull);
+      EXPECT_NE(e.description().find("Disk full"), std::string::npos) << e.description();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::textexport
