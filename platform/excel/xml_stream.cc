@@ -81,7 +81,18 @@ void XmlStreamReader::Parse(const char* data, std::size_t size, bool final) {
   } while (size > 0);
 }
 
-void XmlStreamReader::Feed(const char* data, std::size_t size) { Parse(data, size, false); }
+void XmlStreamReader::Feed(const char* data, std::size_t size) {
+  if (!started_ && size > 0) {
+    started_ = true;
+    // Byte offsets into the part are kept and markup is spliced: only UTF-8 will do.
+    const auto first = static_cast<unsigned char>(data[0]);
+    const auto second = size > 1 ? static_cast<unsigned char>(data[1]) : 1;
+    if (first == 0xFE || first == 0xFF || first == 0 || second == 0) {
+      throw WorkbookError(part_name_ + ": only UTF-8 parts are read");
+    }
+  }
+  Parse(data, size, false);
+}
 
 void XmlStreamReader::Finish() { Parse(nullptr, 0, true); }
 

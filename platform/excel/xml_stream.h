@@ -45,6 +45,7 @@ class XmlStreamReader {
   std::string part_name_;
   XML_Parser parser_;
   std::string failure_;
+  bool started_ = false;
 };
 
 // The value of attribute `name` among expat's name/value pairs, or null.

@@ -35,17 +35,20 @@ def main():
             if (info.filename.endswith(".xml") or info.filename.endswith(".rels"))
             and info.file_size < 2_000_000}
     book = openpyxl.load_workbook(path, keep_vba=path.endswith(".xlsm"))
+    cached = openpyxl.load_workbook(path, data_only=True)
     out["sheets"] = {}
     for sheet in book.worksheets:
         cells = {}
         count = 0
+        values = cached[sheet.title]
         for row in sheet.iter_rows():
             for cell in row:
                 if cell.value is None:
                     continue
                 count += 1
                 if len(cells) < limit:
-                    cells[cell.coordinate] = [cell_value(cell.value), cell.data_type, cell.number_format]
+                    cells[cell.coordinate] = [cell_value(cell.value), cell.data_type, cell.number_format,
+                                              cell_value(values[cell.coordinate].value)]
         out["sheets"][sheet.title] = {"dimension": sheet.dimensions, "max_row": sheet.max_row,
                                       "count": count, "cells": cells}
     out["names"] = [{"name": n.name, "text": n.attr_text, "local": n.localSheetId}
@@ -53,7 +56,6 @@ def main():
     for sheet in book.worksheets:
         for name, value in getattr(sheet, "defined_names", {}).items():
             out["names"].append({"name": name, "text": value.attr_text, "local": book.index(sheet)})
-    out["full_calc_on_load"] = bool(book.calculation.fullCalcOnLoad)
     out["sheet_order"] = book.sheetnames
     json.dump(out, sys.stdout)
 

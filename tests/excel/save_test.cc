@@ -1,0 +1,108 @@
+// Saving is atomic: a save that fails part way, or cannot start, leaves
+// the target as it was and no temporary file behind.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/excel/excel.h"
+#include "platform/excel/workbook_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::size_t FilesIn(const fs::path& dir) {
+  std::size_t n = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) n += entry.is_regular_file();
+  return n;
+}
+
+// A workbook with a sheet of random texts that does not compress, so that
+// writing it takes more than a few kilobytes.
+void WriteBulkyWorkbook(const fs::path& path) {
+  const std::string names[] = {"Data", "Bulk"};
+  auto excel = velexcel::Excel::NewWorkbook(names);
+  std::mt19937_64 random(7);
+  velexcel::Sheet& bulk = excel.workbook().sheet(1);
+  for (std::uint32_t r = 0; r < 4000; ++r) {
+    bulk.Put(r, velexcel::Cell::Text(0, excel.workbook().strings().Intern(std::to_string(random()) + std::to_string(random())), 0));
+  }
+  excel.Save(path);
+}
+
+TEST(Save, AFailurePartWayLeavesTheOriginalAndNoTemporaryFile) {
+  testing_support::TempDir dir;
+  const fs::path target = dir.path() / "Report.xlsx";
+  WriteBulkyWorkbook(target);
+  const std::string before = FileBytes(target);
+  ASSERT_GT(before.size(), 100000u);
+
+  // In a child whose files may not grow past a quarter of the workbook: the
+  // changed sheet fits, copying the bulky one does not.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    auto excel = velexcel::Excel::Open(target);
+    excel.workbook().sheet(0).Put(0, velexcel::Cell::Number(0, 1, 0));
+    const rlimit limit{before.size() / 4, before.size() / 4};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      excel.Save(target);
+    } catch (const velexcel::WorkbookError&) {
+      _exit(3);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "the save reports its failure";
+  EXPECT_EQ(FileBytes(target), before);
+  EXPECT_EQ(FilesIn(dir.path()), 1u) << "no temporary file is left";
+}
+
+TEST(Save, ATargetThatCannotBeWrittenFailsCleanly) {
+  testing_support::TempDir dir;
+  const std::string names[] = {"Data"};
+  auto excel = velexcel::Excel::NewWorkbook(names);
+  EXPECT_THROW(excel.Save(dir.path() / "missing" / "Report.xlsx"), velexcel::WorkbookError);
+  fs::create_directory(dir.path() / "a-folder.xlsx");
+  EXPECT_THROW(excel.Save(dir.path() / "a-folder.xlsx"), velexcel::WorkbookError);
+  EXPECT_EQ(FilesIn(dir.path()), 0u);
+}
+
+TEST(Save, SavingOverTheOpenedFileReplacesIt) {
+  testing_support::TempDir dir;
+  const fs::path target = dir.path() / "Report.xlsx";
+  WriteBulkyWorkbook(target);
+  {
+    auto excel = velexcel::Excel::Open(target);
+    excel.workbook().sheet(0).Put(2, velexcel::Cell::Number(1, 99, 0));
+    excel.Save(target);
+    excel.workbook().sheet(0).Put(3, velexcel::Cell::Number(1, 100, 0));
+    excel.Save(target);  // a second save still reads the parts it copies from the first file
+  }
+  auto again = velexcel::Excel::Open(target);
+  EXPECT_EQ(again.workbook().sheet(0).Find(2, 1)->number(), 99);
+  EXPECT_EQ(again.workbook().sheet(0).Find(3, 1)->number(), 100);
+  EXPECT_EQ(again.workbook().sheet(1).cell_count(), 4000u);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+}  // namespace
