@@ -1,0 +1,42 @@
+#include "product/xmlexport/element_names.h"
+
+#include "product/util/strings.h"
+#include "product/xmlexport/xml_text.h"
+
+namespace velmora::xmlexport {
+namespace {
+
+bool IsRemovedFromNames(char c) { return c == '<' || c == '>' || c == '@' || c == '\'' || c == '"'; }
+
+}  // namespace
+
+std::string ElementNameOfCaption(std::string_view caption, std::size_t number) {
+  const std::string_view trimmed = util::TrimSpaces(caption);
+  std::string name;
+  name.reserve(trimmed.size() + 2);
+  if (!trimmed.empty() && trimmed.front() >= '0' && trimmed.front() <= '9') name.push_back('_');
+  if (EqualsIgnoringCase(trimmed.substr(0, 3), "XML")) name.push_back('_');
+  for (const char c : trimmed) {
+    if (IsRemovedFromNames(c)) continue;
+    name.push_back(c == ' ' || c == ':' ? '_' : c);
+  }
+  if (name.empty()) name = "Field_" + std::to_string(number);
+  if (EqualsIgnoringCase(name, "CLASS")) name.insert(0, "kv_");
+  return name;
+}
+
+std::vector<ColumnName> ToElementName(std::string_view headerRecord) {
+  std::vector<ColumnName> columns;
+  std::size_t start = 1;
+  do {
+    const acquire::Field field = NextFieldUnwrapped(headerRecord, start);
+    ColumnName column;
+    column.name = ElementNameOfCaption(field.text, columns.size() + 1);
+    column.element = MakeXmlName(column.name, column.name);
+    columns.push_back(std::move(column));
+    start = field.next;
+  } while (start != 0);
+  return columns;
+}
+
+}  // namespace velmora::xmlexport
