@@ -1,0 +1,124 @@
+#include "product/xmlexport/query_section.h"
+
+#include "platform/sys/convert.h"
+#include "platform/sys/runtime_error.h"
+#include "product/acquire/record_file.h"
+#include "product/util/strings.h"
+#include "product/xmlexport/company_info.h"
+#include "product/xmlexport/element_names.h"
+#include "product/xmlexport/record_set_name.h"
+#include "product/xmlexport/record_writer.h"
+#include "product/xmlexport/xml_text.h"
+
+namespace velmora::xmlexport {
+namespace {
+
+// The record file, read to its end or until a read fails.
+class RecordSource {
+ public:
+  RecordSource(velsys::Env& env, std::string_view path) {
+    int error = 0;
+    reader_ = acquire::RecordFileReader::Open(env, path, error);
+    if (!reader_) throw velsys::RuntimeError(error);
+  }
+
+  // The next record into text; false at the end of the file.
+  bool Next(std::string& text) {
+    const int code = reader_->ReadRecord(text);
+    if (code == acquire::kNoFurtherRecord) return false;
+    if (code != 0) throw velsys::RuntimeError(code);
+    // A record cut short means the bridge's file is incomplete.
+    if (reader_->truncated()) throw velsys::RuntimeError(velsys::kErrInputPastEndOfFile);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<acquire::RecordFileReader> reader_;
+};
+
+void WriteSetting(DocumentOutput& out, std::string_view name, std::string_view value) {
+  std::string& line = out.Block();
+  line.push_back('<');
+  line.append(name);
+  line.push_back('>');
+  AppendXmlEscaped(line, value);
+  line.append("</");
+  line.append(name);
+  line.push_back('>');
+  out.EndBlock();
+}
+
+// A modification date as "YYYY-MM-DD", empty when it is not a readable date.
+std::string ModDate(std::string_view text) {
+  const auto date = velsys::ParseDate(text);
+  return date ? velsys::FormatIsoDate(*date) : std::string();
+}
+
+void WriteQuerySettings(DocumentOutput& out, const SectionRequest& request) {
+  const QueryOptions& o = request.options;
+  out.WriteLine("<QuerySettings>");
+  WriteSetting(out, "Low_Date", velsys::FormatIsoDate(request.lowDate));
+  WriteSetting(out, "High_Date", velsys::FormatIsoDate(request.highDate));
+  WriteSetting(out, "QueryType", request.queryType);
+  WriteSetting(out, "QuerySubtotalType", o.kvQuerySubtotalType);
+  WriteSetting(out, "Field_List", o.fieldList);
+  WriteSetting(out, "Sum_Field_List", o.sumFieldList);
+  WriteSetting(out, "TransactionSubset", o.kvTransactionSubset);
+  WriteSetting(out, "PostingStatus", o.kvPostingStatus);
+  WriteSetting(out, "TransactionDetailLevel", o.kvTransactionDetailLevel);
+  WriteSetting(out, "NameFilter", o.kvNameFilter);
+  WriteSetting(out, "NameTypeFilter", o.kvNameTypeFilter);
+  WriteSetting(out, "NameTypeFilterLevel", o.kvNameTypeFilterLevel);
+  WriteSetting(out, "SummarySort", o.kvSummarySort);
+  WriteSetting(out, "DOWStart", o.kvDOWStart);
+  WriteSetting(out, "AccountFilter", o.kvAccountFilter);
+  WriteSetting(out, "SourceAccountFilter", o.kvSourceAccountFilter);
+  WriteSetting(out, "ModDateFrom", ModDate(o.kvModDateFrom));
+  WriteSetting(out, "ModDateTo", ModDate(o.kvModDateTo));
+  out.WriteLine("</QuerySettings>");
+}
+
+}  // namespace
+
+std::string SectionElementName(std::string_view queryType) {
+  return MakeXmlName(util::TrimSpaces(queryType), "kvTransactionListGeneral");
+}
+
+bool IsCompanyInfoQuery(std::string_view queryType) {
+  return EqualsIgnoringCase(util::TrimSpaces(queryType), "kvCoInfo");
+}
+
+bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOutput& out,
+                       const SectionRequest& request) {
+  RecordSource records(env, recordFile);
+  std::string record;
+  if (!records.Next(record)) return false;  // not even the company record
+  if (IsCompanyInfoQuery(request.queryType)) {
+    WriteAppAndCompanyInfo(record, out);
+    return true;
+  }
+  if (!records.Next(record)) return false;  // no header
+  const std::vector<ColumnName> columns = ToElementName(record);
+  const std::string record_set =
+      GetRecordSetName(request.queryType, request.options.kvQuerySubtotalType, columns);
+  const std::string section = SectionElementName(request.queryType);
+
+  out.WriteLine("<" + section + ">");
+  if (request.writeQuerySettings) WriteQuerySettings(out, request);
+  out.WriteLine("<Records>");
+  RecordWriter writer(columns, record_set, request.transactionMode);
+  TransactionState transaction;
+  std::int32_t record_number = 0;
+  while (records.Next(record)) {
+    ++record_number;
+    writer.WriteTransactionRecord(record, record_number, transaction, out);
+    env.PumpMessages();
+  }
+  RecordWriter::CloseTransaction(transaction, out);
+  out.WriteLine("</Records>");
+  out.WriteLine("</" + section + ">");
+  env.PumpMessages();
+  return true;
+}
+
+}  // namespace velmora::xmlexport

@@ -1,0 +1,62 @@
+// The section of one bridge query: its settings, and its records read from
+// the record file the bridge wrote.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/sys/env.h"
+#include "product/xmlexport/document_output.h"
+
+namespace velmora::xmlexport {
+
+// The query options of an export besides its type and dates, by the names of
+// the settings keys they are written under.
+struct QueryOptions {
+  std::string kvQuerySubtotalType;
+  std::string fieldList;
+  std::string sumFieldList;
+  std::string kvTransactionSubset;
+  std::string kvPostingStatus;
+  std::string kvTransactionDetailLevel;
+  std::string kvNameFilter;
+  std::string kvNameTypeFilter;
+  std::string kvNameTypeFilterLevel;
+  std::string kvSummarySort;
+  std::string kvDOWStart;
+  std::string kvAccountFilter;
+  std::string kvSourceAccountFilter;
+  std::string kvModDateFrom;
+  std::string kvModDateTo;
+};
+
+struct SectionRequest {
+  std::string_view queryType;  // as given; the section is named after it trimmed
+  double lowDate = 0;
+  double highDate = 0;
+  const QueryOptions& options;
+  bool writeQuerySettings = false;
+  bool transactionMode = false;
+};
+
+// The section element's name: the trimmed query type made a valid element
+// name; a blank type, for which the bridge runs the general transaction list,
+// names its section "kvTransactionListGeneral".
+std::string SectionElementName(std::string_view queryType);
+
+// Whether the query type asks for the company information ("kvCoInfo" in any
+// letter case, blanks around it allowed).
+bool IsCompanyInfoQuery(std::string_view queryType);
+
+// Writes the section: "<name>", the "<QuerySettings>" when asked for,
+// "<Records>" with every data record, "</Records>", "</name>"; for the
+// company-information query the "<kvAppInfo>" and "<kvCoInfo>" elements
+// instead. Returns false, having written nothing, when the record file ends
+// before the header (before the company record for the company information).
+// A record file that cannot be opened or read, or that ends inside a record,
+// throws velsys::RuntimeError; so does an interrupt while the records are
+// written (the host's message pump).
+bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOutput& out,
+                       const SectionRequest& request);
+
+}  // namespace velmora::xmlexport
