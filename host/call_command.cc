@@ -32,19 +32,6 @@ const velcom::MemberDesc* Declaration(const velcom::TypeLibHandle& lib, const ve
   return velcom::FindMember(*coclass->default_interface, std::string_view(member));
 }
 
-std::optional<std::int32_t> EnumValue(const velcom::TypeLibHandle& lib, const char* type_name,
-                                      const std::string& text) {
-  if (!lib) return std::nullopt;
-  const std::u16string wide = velcom::Utf8ToUtf16(text);
-  for (const velcom::EnumDesc& e : lib->enums) {
-    if (std::string_view(e.name) != type_name) continue;
-    for (const velcom::EnumMemberDesc& m : e.members) {
-      if (velcom::NameEquals(m.name, wide)) return m.value;
-    }
-  }
-  return std::nullopt;
-}
-
 // Types one command-line argument for its parameter. A text that does not
 // read as the parameter's type goes as a string, for the member's own
 // conversion to accept or refuse.

@@ -22,6 +22,7 @@ struct CommandContext {
 void RegisterRegistrationCommands(CLI::App& app, CommandContext& context);
 void RegisterCallCommand(CLI::App& app, CommandContext& context);
 void RegisterSettingsCommand(CLI::App& app, CommandContext& context);
+void RegisterSheetCommand(CLI::App& app, CommandContext& context);
 void RegisterTextCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace host

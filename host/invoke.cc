@@ -55,6 +55,18 @@ Invocation InvokeByName(velcom::IDispatch* object, const std::string& member, st
   return out;
 }
 
+std::optional<std::int32_t> EnumValue(const velcom::TypeLibHandle& lib, const char* type_name, const std::string& text) {
+  if (!lib) return std::nullopt;
+  const std::u16string wide = velcom::Utf8ToUtf16(text);
+  for (const velcom::EnumDesc& e : lib->enums) {
+    if (std::string_view(e.name) != type_name) continue;
+    for (const velcom::EnumMemberDesc& m : e.members) {
+      if (velcom::NameEquals(m.name, wide)) return m.value;
+    }
+  }
+  return std::nullopt;
+}
+
 void PrintFailure(const std::string& what, velcom::HRESULT status, const std::string& description) {
   std::cerr << "velmora: " << what << " failed: " << velcom::HrToString(status) << " "
             << (description.empty() ? velcom::HrDescription(status) : description) << "\n";

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+#include <optional>
+
+#include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/variant.h"
 
@@ -25,6 +29,10 @@ velcom::ComPtr<velcom::IDispatch> CreateByProgId(const std::string& progid);
 // Invokes `member` with `args` (in call order, each passed by reference, so
 // the member's changes land in them).
 Invocation InvokeByName(velcom::IDispatch* object, const std::string& member, std::vector<velcom::Variant>& args);
+
+// The value of a member of the enumeration `type_name` of the type library,
+// named in any letter case.
+std::optional<std::int32_t> EnumValue(const velcom::TypeLibHandle& lib, const char* type_name, const std::string& text);
 
 // Prints "velmora: WHAT failed: 0x... description" to stderr.
 void PrintFailure(const std::string& what, velcom::HRESULT status, const std::string& description);

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   host::RegisterRegistrationCommands(app, context);
   host::RegisterCallCommand(app, context);
   host::RegisterSettingsCommand(app, context);
+  host::RegisterSheetCommand(app, context);
   host::RegisterTextCommand(app, context);
   try {
     app.parse(argc, argv);
