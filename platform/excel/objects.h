@@ -49,6 +49,9 @@ class SheetsObject final : public EngineObject<SheetsObject> {
  private:
   std::vector<std::size_t> Members() const;
   const bool worksheets_only_;
+  // The name last asked for, as it was asked: callers ask for one sheet again and again.
+  std::u16string last_name_;
+  std::size_t last_index_ = 0;
 };
 
 class WorksheetObject final : public EngineObject<WorksheetObject> {

@@ -1,6 +1,10 @@
 #include "platform/excel/string_pool.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
+#include <utility>
 #include <functional>
 #include <stdexcept>
 
@@ -9,7 +13,9 @@ namespace {
 
 std::size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
-std::uint32_t Tag(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32) | 1u; }
+// The slot keeps 32 bits of the hash: they place it, and they let the table
+// grow without reading a single text again.
+std::uint32_t Tag(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
 // Length prefix: 7 bits a byte, low bits first.
 std::size_t PrefixLength(std::size_t n) {
@@ -33,7 +39,36 @@ std::string_view Read(const char* p) {
   return {p, length};
 }
 
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
 }  // namespace
+
+StringPool::SlotTable::SlotTable(std::size_t size) : size_(size) {
+  bytes_ = (size * sizeof(std::uint64_t) + kLargePage - 1) / kLargePage * kLargePage;
+  void* memory = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  if (bytes_ >= kLargePage) ::madvise(memory, bytes_, MADV_HUGEPAGE);
+  data_ = static_cast<std::uint64_t*>(memory);  // anonymous memory comes zeroed
+}
+
+StringPool::SlotTable::SlotTable(SlotTable&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      bytes_(std::exchange(other.bytes_, 0)) {}
+
+StringPool::SlotTable& StringPool::SlotTable::operator=(SlotTable&& other) noexcept {
+  if (this != &other) {
+    this->~SlotTable();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    bytes_ = std::exchange(other.bytes_, 0);
+  }
+  return *this;
+}
+
+StringPool::SlotTable::~SlotTable() {
+  if (data_) ::munmap(data_, bytes_);
+}
 
 const char* StringPool::Store(std::string_view text) {
   const std::size_t need = PrefixLength(text.size()) + text.size();
@@ -61,12 +96,11 @@ const char* StringPool::Store(std::string_view text) {
 
 std::string_view StringPool::Get(std::uint32_t id) const { return Read(entries_[id]); }
 
-void StringPool::Insert(std::uint32_t id, std::size_t hash) {
+void StringPool::Insert(std::uint64_t slot) {
   const std::size_t mask = slots_.size() - 1;
-  const std::uint64_t value = (static_cast<std::uint64_t>(Tag(hash)) << 32) | (std::uint64_t{id} + 1);
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = (slot >> 32) & mask;; i = (i + 1) & mask) {
     if (slots_[i] == 0) {
-      slots_[i] = value;
+      slots_[i] = slot;
       ++used_slots_;
       return;
     }
@@ -74,13 +108,11 @@ void StringPool::Insert(std::uint32_t id, std::size_t hash) {
 }
 
 void StringPool::Grow() {
-  std::vector<std::uint64_t> old = std::move(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+  SlotTable old = std::move(slots_);
+  slots_ = SlotTable(old.size() == 0 ? 1024 : old.size() * 2);
   used_slots_ = 0;
   for (const std::uint64_t slot : old) {
-    if (slot == 0) continue;
-    const auto id = static_cast<std::uint32_t>((slot & 0xFFFFFFFFu) - 1);
-    Insert(id, HashOf(Get(id)));
+    if (slot != 0) Insert(slot);
   }
 }
 
@@ -89,7 +121,7 @@ std::uint32_t StringPool::Intern(std::string_view text) {
   const std::size_t hash = HashOf(text);
   const std::uint32_t tag = Tag(hash);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
     const std::uint64_t slot = slots_[i];
     if (slot == 0) break;
     if (static_cast<std::uint32_t>(slot >> 32) == tag) {
@@ -106,13 +138,13 @@ std::uint32_t StringPool::Append(std::string_view text, bool shareable) {
   entries_.push_back(Store(text));
   if (shareable) {
     if ((used_slots_ + 1) * 10 > slots_.size() * 7) Grow();
-    Insert(id, HashOf(text));
+    Insert((static_cast<std::uint64_t>(Tag(HashOf(text))) << 32) | (std::uint64_t{id} + 1));
   }
   return id;
 }
 
 std::size_t StringPool::memory_bytes() const {
-  std::size_t total = entries_.capacity() * sizeof(const char*) + slots_.capacity() * sizeof(std::uint64_t);
+  std::size_t total = entries_.capacity() * sizeof(const char*) + slots_.size() * sizeof(std::uint64_t);
   for (const std::size_t size : block_sizes_) total += size;
   return total;
 }

@@ -29,7 +29,7 @@ class StringPool {
 
  private:
   const char* Store(std::string_view text);
-  void Insert(std::uint32_t id, std::size_t hash);
+  void Insert(std::uint64_t slot);
   void Grow();
 
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
@@ -38,9 +38,30 @@ class StringPool {
   std::vector<std::size_t> block_sizes_;
   char* cursor_ = nullptr;
   std::size_t room_ = 0;
+  // A zeroed table in memory of its own, on large pages where the system
+  // offers them: lookups land at random in it, and page walks would cost
+  // more than the probe.
+  class SlotTable {
+   public:
+    SlotTable() = default;
+    explicit SlotTable(std::size_t size);
+    SlotTable(SlotTable&& other) noexcept;
+    SlotTable& operator=(SlotTable&& other) noexcept;
+    ~SlotTable();
+    std::uint64_t& operator[](std::size_t i) { return data_[i]; }
+    std::size_t size() const { return size_; }
+    std::uint64_t* begin() const { return data_; }
+    std::uint64_t* end() const { return data_ + size_; }
+
+   private:
+    std::uint64_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t bytes_ = 0;
+  };
+
   std::vector<const char*> entries_;  // each points at a length prefix, then the bytes
-  // Open addressing: id + 1 in the low half, the hash's high bits in the high half.
-  std::vector<std::uint64_t> slots_;
+  // Open addressing: id + 1 in the low half, the hash's high 32 bits in the high half.
+  SlotTable slots_;
   std::size_t used_slots_ = 0;
 };
 

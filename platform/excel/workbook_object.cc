@@ -66,10 +66,14 @@ HRESULT SheetsObject::Item(const CallArguments& args, std::size_t skip, VARIANT*
   std::optional<std::size_t> found;
   std::string name;
   std::optional<LONG> number;
-  if (key.vt == VT_BSTR) {
+  if (key.vt == VT_BSTR && !last_name_.empty() && View(key.bstrVal) == last_name_) {
+    found = last_index_;
+  } else if (key.vt == VT_BSTR) {
     Utf16ToUtf8(View(key.bstrVal), name);
     if (const auto index = workbook.FindSheet(name); index && (!worksheets_only_ || workbook.is_worksheet(*index))) {
       found = index;
+      last_name_ = View(key.bstrVal);
+      last_index_ = *index;
     }
   } else if ((number = ArgumentAsLong(key))) {
     const auto members = Members();
