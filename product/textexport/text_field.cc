@@ -23,9 +23,9 @@ std::string_view UnwrapTextField(std::string_view field) {
   return field.substr(2, field.size() - 3);
 }
 
-TextFieldQuoter::TextFieldQuoter(std::string_view delimiter) : delimiter_(delimiter) {
-  for (const char c : {kQuote, '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;
-  if (!delimiter_.empty()) special_[static_cast<unsigned char>(delimiter_.front())] = true;
+TextFieldQuoter::TextFieldQuoter(std::string_view delimiter)
+    : delimiter_(delimiter), delimiter_first_(delimiter.empty() ? kQuote : delimiter.front()) {
+  for (const char c : {kQuote, '\r', '\n', delimiter_first_}) special_[static_cast<unsigned char>(c)] = true;
 }
 
 std::string_view TextFieldQuoter::Quote(std::string_view field) {
@@ -35,11 +35,15 @@ std::string_view TextFieldQuoter::Quote(std::string_view field) {
 std::string_view TextFieldQuoter::QuoteUnwrapped(std::string_view field) {
   if (field.empty()) return field;
   const bool blank_at_end = field.front() == ' ' || field.back() == ' ';
-  std::size_t at = 0;
-  while (at < field.size() && !special_[static_cast<unsigned char>(field[at])]) ++at;
-  if (at == field.size()) return blank_at_end ? Wrapped(field, false) : field;
-
-  if (field.find(kQuote, at) != std::string_view::npos) {
+  // One pass notes which of the bytes that may need quoting the field holds.
+  bool quote = false, line_break = false, delimiter_start = false;
+  for (const char c : field) {
+    if (!special_[static_cast<unsigned char>(c)]) continue;
+    quote |= c == kQuote;
+    line_break |= c == '\r' || c == '\n';
+    delimiter_start |= c == delimiter_first_;
+  }
+  if (quote) {
     if (field.size() == 1) return kQuotedLoneQuote;
     if (IsWrappedInQuotes(field)) {
       const std::string_view inner = field.substr(1, field.size() - 2);
@@ -48,10 +52,9 @@ std::string_view TextFieldQuoter::QuoteUnwrapped(std::string_view field) {
     }
     return Wrapped(field, true);
   }
-  const bool needs_wrapping = blank_at_end ||
-                              field.find_first_of("\r\n", at) != std::string_view::npos ||
-                              field.find(delimiter_, at) != std::string_view::npos;
-  return needs_wrapping ? Wrapped(field, false) : field;
+  const bool holds_delimiter =
+      delimiter_start && (delimiter_.size() == 1 || field.find(delimiter_) != std::string_view::npos);
+  return blank_at_end || line_break || holds_delimiter ? Wrapped(field, false) : field;
 }
 
 std::string_view TextFieldQuoter::Wrapped(std::string_view field, bool double_quotes) {

@@ -40,6 +40,7 @@ class TextFieldQuoter {
   std::string_view Wrapped(std::string_view field, bool double_quotes);
 
   std::string delimiter_;
+  char delimiter_first_;
   // Bytes that may make a field need quoting: the quotation mark, CR, LF and
   // the delimiter's first byte.
   std::array<bool, 256> special_{};

@@ -19,37 +19,64 @@ void ThrowIfFailed(std::error_code error) {
 }  // namespace
 
 TextLineWriter::TextLineWriter(util::TextOutputFile& output, std::string_view delimiter)
-    : output_(output), quoter_(delimiter) {
-  lines_.reserve(kFlushSize + 4096);
+    : output_(output),
+      quoter_(delimiter),
+      runs_(delimiter.size() == 1 && delimiter.front() != '\0'),
+      may_need_quoting_('"', '\r', '\n', delimiter.empty() ? '"' : delimiter.front()) {
+  lines_.Room(kFlushSize + 4096);
 }
 
 void TextLineWriter::WriteTextLine(std::string_view record) {
-  const std::string& delimiter = quoter_.delimiter();
-  for (std::size_t start = 1;;) {
-    const TextField field = NextTextField(record, start, quoter_);
-    lines_.append(field.text);
-    if (field.next == 0) break;
-    lines_.append(delimiter);
-    start = field.next;
+  if (runs_ && !HasBlankAtFieldEdge(record)) {
+    AppendByRuns(record);
+  } else {
+    AppendFieldByField(record);
   }
   EndLine();
 }
 
+void TextLineWriter::AppendFieldByField(std::string_view record) {
+  const std::string& delimiter = quoter_.delimiter();
+  for (std::size_t start = 1;;) {
+    const TextField field = NextTextField(record, start, quoter_);
+    lines_.Append(field.text);
+    if (field.next == 0) break;
+    lines_.Append(delimiter);
+    start = field.next;
+  }
+}
+
+void TextLineWriter::AppendByRuns(std::string_view record) {
+  const char delimiter = quoter_.delimiter().front();
+  for (std::size_t at = 0;;) {
+    const FieldSpan field = may_need_quoting_.Find(record, at);
+    // The fields before it, each with the NUL after it, need no quoting.
+    const std::string_view run = record.substr(at, (field.found ? field.begin : record.size()) - at);
+    WriteWithNulsReplaced(run, delimiter, lines_.Room(run.size()));
+    lines_.Commit(run.size());
+    if (!field.found) return;
+    lines_.Append(quoter_.Quote(record.substr(field.begin, field.end - field.begin)));
+    if (field.end == record.size()) return;
+    lines_.Append(delimiter);
+    at = field.end + 1;
+  }
+}
+
 void TextLineWriter::WriteNameValueLine(std::string_view name, std::string_view value) {
-  lines_.append(name);
-  lines_.append(quoter_.delimiter());
-  lines_.append(quoter_.QuoteUnwrapped(value));
+  lines_.Append(name);
+  lines_.Append(quoter_.delimiter());
+  lines_.Append(quoter_.QuoteUnwrapped(value));
   EndLine();
 }
 
 void TextLineWriter::EndLine() {
-  lines_.append("\r\n");
+  lines_.Append("\r\n");
   if (lines_.size() >= kFlushSize) Flush();
 }
 
 void TextLineWriter::Flush() {
-  if (!lines_.empty()) output_.Write(lines_);
-  lines_.clear();
+  if (lines_.size() > 0) output_.Write(lines_.view());
+  lines_.Clear();
   ThrowIfFailed(output_.error());
 }
 

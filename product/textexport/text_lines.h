@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "product/textexport/line_buffer.h"
+#include "product/textexport/record_scan.h"
 #include "product/textexport/text_field.h"
 #include "product/util/output_file.h"
 
@@ -33,11 +35,20 @@ class TextLineWriter {
   TextFieldQuoter& quoter() { return quoter_; }
 
  private:
+  // Field by field, for any delimiter.
+  void AppendFieldByField(std::string_view record);
+  // Runs of fields that need no quoting copied whole with their NULs
+  // replaced; only the fields holding a byte that may need quoting go
+  // through the quoter. For a one-byte delimiter and records without a blank
+  // at a field's edge.
+  void AppendByRuns(std::string_view record);
   void EndLine();
 
   util::TextOutputFile& output_;
   TextFieldQuoter quoter_;
-  std::string lines_;
+  bool runs_ = false;  // AppendByRuns can serve the delimiter
+  FieldFinder may_need_quoting_;
+  LineBuffer lines_;
 };
 
 }  // namespace velmora::textexport

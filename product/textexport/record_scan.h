@@ -1,0 +1,181 @@
+// Scans of a record's text many bytes at a time, for the lines of the text
+// file: most fields need no quoting, and their bytes are only looked at, not
+// handled one by one. Sixteen bytes at a time with SSE2 where the processor
+// has it, else eight at a time in a 64-bit word (VELMORA_PORTABLE_SCAN forces
+// the word form, so that tests cover both).
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#if defined(__SSE2__) && !defined(VELMORA_PORTABLE_SCAN)
+#include <emmintrin.h>
+#define VELMORA_SCAN_SSE2 1
+#endif
+
+namespace velmora::textexport {
+
+namespace record_scan {
+
+#if VELMORA_SCAN_SSE2
+inline constexpr std::size_t kStep = 16;
+using Chunk = __m128i;
+using Flags = unsigned;  // one bit per byte, byte 0 in bit 0
+inline constexpr int kFlagShift = 1;  // from one byte's flag to the next one's
+inline constexpr int kLastByteShift = 15;
+
+inline Chunk Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline Chunk Broadcast(char c) { return _mm_set1_epi8(c); }
+inline Flags Equal(Chunk chunk, Chunk c) { return static_cast<Flags>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, c))); }
+inline std::size_t FirstFlagged(Flags flags) { return static_cast<std::size_t>(std::countr_zero(flags)); }
+inline std::size_t LastFlagged(Flags flags) { return static_cast<std::size_t>(31 - std::countl_zero(flags)); }
+// The flags of the bytes before, and after, byte `at` of the chunk.
+inline Flags FlagsBefore(Flags flags, std::size_t at) { return flags & ((1u << at) - 1); }
+inline Flags FlagsAfter(Flags flags, std::size_t at) { return flags & ~((2u << at) - 1); }
+// The chunk with each NUL replaced by the delimiter's byte.
+inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
+  const Chunk nul = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_or_si128(chunk, _mm_and_si128(nul, delimiter)));
+}
+#else
+inline constexpr std::size_t kStep = 8;
+using Chunk = std::uint64_t;
+using Flags = std::uint64_t;  // 0x80 in each flagged byte
+inline constexpr int kFlagShift = 8;
+inline constexpr int kLastByteShift = 56;
+inline constexpr std::uint64_t kSevenBits = 0x7F7F7F7F7F7F7F7FULL;
+
+inline Chunk Load(const char* p) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+inline Chunk Broadcast(char c) { return 0x0101010101010101ULL * static_cast<unsigned char>(c); }
+// Exact: no byte is flagged that is not equal (unlike the shorter test that
+// finds only the first equal byte).
+inline Flags Equal(Chunk chunk, Chunk c) {
+  const std::uint64_t x = chunk ^ c;
+  return ~(((x & kSevenBits) + kSevenBits) | x | kSevenBits);
+}
+inline std::size_t FirstFlagged(Flags flags) { return static_cast<std::size_t>(std::countr_zero(flags)) / 8; }
+inline std::size_t LastFlagged(Flags flags) { return static_cast<std::size_t>(63 - std::countl_zero(flags)) / 8; }
+inline Flags FlagsBefore(Flags flags, std::size_t at) { return flags & ((std::uint64_t{1} << (8 * at)) - 1); }
+inline Flags FlagsAfter(Flags flags, std::size_t at) {
+  return flags & ~(((std::uint64_t{1} << (8 * at)) << 8) - 1);  // nothing after byte 7
+}
+inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
+  // Each NUL's flag 0x80 becomes 0xFF, which takes the delimiter in.
+  const std::uint64_t nul_bytes = (Equal(chunk, 0) >> 7) * 0xFF;
+  const std::uint64_t replaced = chunk | (nul_bytes & delimiter);
+  std::memcpy(dest, &replaced, sizeof replaced);
+}
+#endif
+
+}  // namespace record_scan
+
+// Whether a field of the record (fields separated by NUL) begins or ends with
+// a space.
+inline bool HasBlankAtFieldEdge(std::string_view record) {
+  using namespace record_scan;
+  if (record.empty()) return false;
+  if (record.front() == ' ' || record.back() == ' ') return true;
+  const Chunk nuls = Broadcast('\0'), spaces = Broadcast(' ');
+  const char* p = record.data();
+  const char* const end = p + record.size();
+  Flags carried_nul = 0, carried_space = 0;  // the previous chunk's last byte, as byte 0
+  for (; static_cast<std::size_t>(end - p) >= kStep; p += kStep) {
+    const Chunk chunk = Load(p);
+    const Flags nul = Equal(chunk, nuls), space = Equal(chunk, spaces);
+    // A space right after a NUL, or right before one.
+    if ((space & ((nul << kFlagShift) | carried_nul)) || (nul & ((space << kFlagShift) | carried_space))) return true;
+    carried_nul = nul >> kLastByteShift;
+    carried_space = space >> kLastByteShift;
+  }
+  bool after_nul = carried_nul != 0, after_space = carried_space != 0;
+  for (; p < end; ++p) {
+    if ((*p == ' ' && after_nul) || (*p == '\0' && after_space)) return true;
+    after_nul = *p == '\0';
+    after_space = *p == ' ';
+  }
+  return false;
+}
+
+struct FieldSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;  // the field's NUL, or the end of the record
+  bool found = false;
+};
+
+// Finds the fields of a record (fields separated by NUL) that hold one of
+// four byte values.
+class FieldFinder {
+ public:
+  FieldFinder(char a, char b, char c, char d)
+      : bytes_{a, b, c, d},
+        chunks_{record_scan::Broadcast(a), record_scan::Broadcast(b), record_scan::Broadcast(c),
+                record_scan::Broadcast(d)} {}
+
+  // The first such field from `from`, the start of a field, on.
+  FieldSpan Find(std::string_view record, std::size_t from) const {
+    using namespace record_scan;
+    const char* const begin = record.data();
+    const char* p = begin + from;
+    const char* const end = begin + record.size();
+    const Chunk nuls = Broadcast('\0');
+    std::size_t field_begin = from;
+    for (; static_cast<std::size_t>(end - p) >= kStep; p += kStep) {
+      const Chunk chunk = Load(p);
+      const Flags found = Equal(chunk, chunks_[0]) | Equal(chunk, chunks_[1]) | Equal(chunk, chunks_[2]) |
+                          Equal(chunk, chunks_[3]);
+      const Flags nul = Equal(chunk, nuls);
+      const auto offset = static_cast<std::size_t>(p - begin);
+      if (found != 0) {
+        const std::size_t at = FirstFlagged(found);
+        if (const Flags before = FlagsBefore(nul, at)) field_begin = offset + LastFlagged(before) + 1;
+        const Flags after = FlagsAfter(nul, at);
+        return {field_begin, after ? offset + FirstFlagged(after) : FieldEnd(record, offset + at), true};
+      }
+      if (nul != 0) field_begin = offset + LastFlagged(nul) + 1;
+    }
+    for (; p < end; ++p) {
+      const auto offset = static_cast<std::size_t>(p - begin);
+      if (*p == '\0') {
+        field_begin = offset + 1;
+      } else if (*p == bytes_[0] || *p == bytes_[1] || *p == bytes_[2] || *p == bytes_[3]) {
+        return {field_begin, FieldEnd(record, offset), true};
+      }
+    }
+    return {};
+  }
+
+ private:
+  static std::size_t FieldEnd(std::string_view record, std::size_t from) {
+    const std::size_t nul = record.find('\0', from);
+    return nul == std::string_view::npos ? record.size() : nul;
+  }
+
+  char bytes_[4];
+  record_scan::Chunk chunks_[4];
+};
+
+// Writes the text to dest, which has room for it, with every NUL replaced by
+// the delimiter byte.
+inline void WriteWithNulsReplaced(std::string_view text, char delimiter, char* dest) {
+  using namespace record_scan;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const Chunk replacement = Broadcast(delimiter);
+  if (text.size() >= kStep) {
+    for (; static_cast<std::size_t>(end - p) > kStep; p += kStep, dest += kStep) StoreReplaced(dest, Load(p), replacement);
+    // The last chunk ends with the text, over bytes already written.
+    StoreReplaced(dest - (kStep - static_cast<std::size_t>(end - p)), Load(end - kStep), replacement);
+    return;
+  }
+  for (; p < end; ++p, ++dest) *dest = *p == '\0' ? delimiter : *p;
+}
+
+}  // namespace velmora::textexport
