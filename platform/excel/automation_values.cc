@@ -36,7 +36,10 @@ bool IsMissing(const VARIANT& value) {
 void Utf16ToUtf8(std::u16string_view text, std::string& out) {
   out.resize(text.size() * 3);
   char* p = out.data();
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  // Most texts are ASCII: copy those units without the branches below.
+  for (; i < text.size() && text[i] < 0x80; ++i) *p++ = static_cast<char>(text[i]);
+  for (; i < text.size(); ++i) {
     std::uint32_t c = text[i];
     if (c < 0x80) {
       *p++ = static_cast<char>(c);

@@ -21,6 +21,7 @@ inline constexpr std::string_view kRelWorksheet = "/worksheet";
 inline constexpr std::string_view kRelSharedStrings = "/sharedStrings";
 inline constexpr std::string_view kRelStyles = "/styles";
 inline constexpr std::string_view kRelCalcChain = "/calcChain";
+inline constexpr std::string_view kRelVbaProject = "/vbaProject";
 
 inline constexpr std::string_view kRelTypeSharedStrings =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
@@ -31,6 +32,13 @@ inline constexpr std::string_view kTypeSharedStrings =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 inline constexpr std::string_view kTypeStyles =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+
+// The workbook part's content type: macros only in .xlsm and .xltm files,
+// templates in .xltx and .xltm.
+inline constexpr std::string_view kTypeWorkbook = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+inline constexpr std::string_view kTypeMacroWorkbook = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+inline constexpr std::string_view kTypeTemplate = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
+inline constexpr std::string_view kTypeMacroTemplate = "application/vnd.ms-excel.template.macroEnabled.main+xml";
 
 inline bool IsMainNamespace(std::string_view uri) { return uri == kMainNamespace || uri == kStrictMainNamespace; }
 

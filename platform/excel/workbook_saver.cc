@@ -107,6 +107,19 @@ pugi::xml_node ChildInOrder(pugi::xml_node root, std::string_view local) {
   return InsertChildBefore(root, local, before);
 }
 
+// The workbook content type a file name calls for; empty for names we leave alone.
+std::string_view WorkbookTypeFor(const std::filesystem::path& target) {
+  std::string extension = target.extension().string();
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (extension == ".xlsx") return kTypeWorkbook;
+  if (extension == ".xlsm") return kTypeMacroWorkbook;
+  if (extension == ".xltx") return kTypeTemplate;
+  if (extension == ".xltm") return kTypeMacroTemplate;
+  return {};
+}
+
+bool IsMacroType(std::string_view type) { return type == kTypeMacroWorkbook || type == kTypeMacroTemplate; }
+
 std::unique_ptr<pugi::xml_document> CopyOf(const pugi::xml_document& document) {
   auto copy = std::make_unique<pugi::xml_document>();
   copy->reset(document);
@@ -130,6 +143,8 @@ class WorkbookSaver {
   void EditWorkbookPart();
   void PlanNewParts();
   void EditPackageIndexes();
+  void MatchTargetType();
+  bool Dropped(const std::string& entry) const;
   void Generate(std::string name, const std::function<void(PartDeflater&)>& write);
   void WriteSharedStrings(PartDeflater& out);
   void AppendAddedStrings(OutBuffer& out, const std::string& prefix);
@@ -150,6 +165,7 @@ class WorkbookSaver {
   bool strings_changed_ = false;
   bool workbook_changed_ = false;
   bool indexes_changed_ = false;
+  std::vector<std::string> dropped_;  // parts left out of the saved package
   std::string new_strings_part_;
   std::string new_styles_part_;
   std::unique_ptr<pugi::xml_document> workbook_document_;
@@ -259,11 +275,54 @@ void WorkbookSaver::PlanNewParts() {
   if (workbook_.styles().changed() && workbook_.styles_part_.empty()) new_styles_part_ = free_name(folder + "styles.xml");
 }
 
+bool WorkbookSaver::Dropped(const std::string& entry) const {
+  return std::any_of(dropped_.begin(), dropped_.end(), [&](const std::string& part) { return PartNameEquals(part, entry); });
+}
+
+// A workbook saved under a .xlsx name cannot carry macros, and one saved as
+// .xlsm must say it may: the workbook part's content type follows the name,
+// and macros go when the name refuses them.
+void WorkbookSaver::MatchTargetType() {
+  const std::string_view wanted = WorkbookTypeFor(target_);
+  if (wanted.empty()) return;
+  pugi::xml_node types = content_types_->document_element();
+  for (pugi::xml_node node : types.children()) {
+    if (LocalName(node) != "Override" || !PartNameEquals(node.attribute("PartName").value(), workbook_.workbook_part_)) {
+      continue;
+    }
+    if (std::string_view(node.attribute("ContentType").value()) == wanted) return;
+    node.attribute("ContentType") = std::string(wanted).c_str();
+    indexes_changed_ = true;
+  }
+  if (IsMacroType(wanted)) return;
+  pugi::xml_node rels = relationships_->document_element();
+  for (pugi::xml_node node = rels.first_child(); node;) {
+    const pugi::xml_node next = node.next_sibling();
+    if (LocalName(node) == "Relationship" && TypeIs(node.attribute("Type").value(), kRelVbaProject)) {
+      const std::string part = ResolveTarget(workbook_.workbook_part_, node.attribute("Target").value());
+      dropped_.push_back(part);
+      dropped_.push_back(RelationshipsPartOf(part));
+      rels.remove_child(node);
+      for (pugi::xml_node type = types.first_child(); type;) {
+        const pugi::xml_node after = type.next_sibling();
+        if (LocalName(type) == "Override" && PartNameEquals(type.attribute("PartName").value(), part)) {
+          types.remove_child(type);
+        }
+        type = after;
+      }
+      indexes_changed_ = true;
+    }
+    node = next;
+  }
+}
+
 void WorkbookSaver::EditPackageIndexes() {
+  MatchTargetType();
   pugi::xml_node rels = relationships_->document_element();
   pugi::xml_node types = content_types_->document_element();
   const bool drop_chain = cells_changed_ && !workbook_.calc_chain_part_.empty();
   if (drop_chain) {
+    dropped_.push_back(workbook_.calc_chain_part_);
     for (pugi::xml_node node = rels.first_child(); node;) {
       const pugi::xml_node next = node.next_sibling();
       if (LocalName(node) == "Relationship" && TypeIs(node.attribute("Type").value(), kRelCalcChain)) rels.remove_child(node);
@@ -405,12 +464,11 @@ void WorkbookSaver::WritePackage() {
     }
     return nullptr;
   };
-  const bool drop_chain = cells_changed_ && !workbook_.calc_chain_part_.empty();
   std::set<StoredPart*> placed;
   const ZipArchive& archive = *workbook_.archive_;
   for (std::uint64_t i = 0; i < archive.entry_count(); ++i) {
     const std::string name = archive.name(i);
-    if (drop_chain && PartNameEquals(name, workbook_.calc_chain_part_)) continue;
+    if (Dropped(name)) continue;
     if (StoredPart* part = generated_for(name)) {
       add_generated(*part);
       placed.insert(part);

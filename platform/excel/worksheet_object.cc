@@ -39,10 +39,32 @@ HRESULT ReturnRange(Engine& engine, VARIANT* result, std::size_t sheet, const Ar
   return S_OK;
 }
 
+// "B7": letters then digits, the address nearly every call passes.
+std::optional<Area> PlainCell(std::u16string_view text, const GridSize& grid) {
+  std::uint32_t column = 0, row = 0;
+  std::size_t i = 0, letters = 0, digits = 0;
+  for (; i < text.size() && letters < 3; ++i, ++letters) {
+    const char16_t c = text[i] & ~0x20;
+    if (c < u'A' || c > u'Z') break;
+    column = column * 26 + static_cast<std::uint32_t>(c - u'A' + 1);
+  }
+  for (; i < text.size() && digits < 7; ++i, ++digits) {
+    if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+    row = row * 10 + static_cast<std::uint32_t>(text[i] - u'0');
+  }
+  if (i != text.size() || letters == 0 || digits == 0 || row == 0 || row > grid.rows || column > grid.columns) {
+    return std::nullopt;
+  }
+  return Area{row - 1, row - 1, column - 1, column - 1};
+}
+
 // The sheet and area of one Range argument: a reference text or a range object.
 std::optional<SheetArea> RangeArgument(Engine& engine, const VARIANT& value, std::size_t sheet, bool bound,
                                        CallError& error) {
   if (value.vt == VT_BSTR) {
+    if (const auto cell = PlainCell(View(value.bstrVal), engine.grid())) {
+      if (engine.workbook().is_worksheet(sheet)) return SheetArea{sheet, *cell};
+    }
     std::string text;
     Utf16ToUtf8(View(value.bstrVal), text);
     return engine.Resolve(text, sheet, bound, error);

@@ -10,6 +10,7 @@
 #include "platform/excel/package_builder.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/workbook_error.h"
+#include "tests/excel/packages.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -19,28 +20,13 @@ using velexcel::ReadLimits;
 using velexcel::Workbook;
 using velexcel::WorkbookError;
 
-constexpr char kMain[] = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+using excel_test::kMainNamespace;
 
-std::string Sheet(const std::string& data) {
-  return std::string("<worksheet ") + kMain + "><dimension ref=\"A1\"/><sheetData>" + data + "</sheetData></worksheet>";
-}
+std::string Sheet(const std::string& rows) { return excel_test::SheetPart(rows); }
 
 // A minimal package: one sheet, and shared strings when given.
 std::vector<PackagePart> Package(const std::string& sheet, const std::string& strings = "") {
-  std::vector<PackagePart> parts = {
-      {"[Content_Types].xml",
-       R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)"},
-      {"_rels/.rels",
-       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
-      {"xl/workbook.xml",
-       std::string("<workbook ") + kMain +
-           R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="r1"/></sheets></workbook>)"},
-      {"xl/_rels/workbook.xml.rels",
-       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/s.xml"/><Relationship Id="r2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"},
-      {"xl/worksheets/s.xml", sheet},
-  };
-  if (!strings.empty()) parts.emplace_back("xl/sharedStrings.xml", strings);
-  return parts;
+  return excel_test::MinimalPackage({{"S", sheet}}, strings);
 }
 
 std::string Replaced(std::vector<PackagePart> parts, const std::string& name, const std::string& bytes) {
@@ -98,10 +84,10 @@ TEST(HostileInput, BrokenOrHostilePackagesFailWithAnError) {
        Replaced(Package(Sheet("")), "xl/workbook.xml", R"(<!DOCTYPE x [<!ENTITY e "e">]><workbook/>)"), "document type declaration"},
       {"entity expansion in a sheet", velexcel::BuildPackage(Package(billion_laughs)), "document type declaration"},
       {"malformed sheet", velexcel::BuildPackage(Package(Sheet("<row><c><v>1</c></row>"))), "bad XML"},
-      {"sheet without sheetData", velexcel::BuildPackage(Package(std::string("<worksheet ") + kMain + "/>")), "no <sheetData>"},
+      {"sheet without sheetData", velexcel::BuildPackage(Package(std::string("<worksheet ") + kMainNamespace + "/>")), "no <sheetData>"},
       {"shared string out of range",
        velexcel::BuildPackage(Package(Sheet(R"(<row><c t="s"><v>5</v></c></row>)"),
-                                      std::string("<sst ") + kMain + "><si><t>only</t></si></sst>")), "shared string that does not exist"},
+                                      std::string("<sst ") + kMainNamespace + "><si><t>only</t></si></sst>")), "shared string that does not exist"},
       {"row past the last", velexcel::BuildPackage(Package(Sheet(R"(<row r="1048577"/>)"))), "row number is out of range"},
       {"column past the last", velexcel::BuildPackage(Package(Sheet(R"(<row><c r="XFE1"><v>1</v></c></row>)"))), "cell reference is not valid"},
       {"style out of range", velexcel::BuildPackage(Package(Sheet(R"(<row><c s="70000"><v>1</v></c></row>)"))), "style is out of range"},
@@ -131,8 +117,8 @@ TEST(HostileInput, TargetsOutsideThePackageReachNothing) {
   auto parts = Package(Sheet(""));
   for (auto& part : parts) {
     if (part.first == "xl/_rels/workbook.xml.rels") {
-      const auto at = part.second.find("worksheets/s.xml");
-      part.second.replace(at, 16, "../../../../etc/passwd");
+      const auto at = part.second.find("worksheets/sheet1.xml");
+      part.second.replace(at, 21, "../../../../etc/passwd");
     }
   }
   parts.emplace_back("../escape.txt", "an entry whose name climbs");
