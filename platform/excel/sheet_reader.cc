@@ -1,5 +1,6 @@
 #include "platform/excel/sheet_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -102,14 +103,18 @@ void SheetReader::Consume(const char* data, std::size_t size) {
     tail_started_ = true;
     if (sheet_data_end_ >= chunk_start) {
       tail_.assign(data + (sheet_data_end_ - chunk_start), chunk_start + size - sheet_data_end_);
-    } else {
+    } else if (sheet_data_end_ >= previous_chunk_start_) {
       tail_.assign(previous_chunk_, sheet_data_end_ - previous_chunk_start_);
       tail_.append(data, size);
+    } else {
+      throw WorkbookError(part_name() + ": the end of <sheetData> could not be placed");
     }
   }
   if (!tail_started_) {
-    previous_chunk_.assign(data, size);
-    previous_chunk_start_ = chunk_start;
+    // Only the last bytes: an end tag reported late starts no further back.
+    const std::size_t keep = std::min<std::size_t>(size, 4096);
+    previous_chunk_.assign(data + size - keep, keep);
+    previous_chunk_start_ = chunk_start + size - keep;
   } else {
     std::string().swap(previous_chunk_);
   }
