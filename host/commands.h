@@ -24,5 +24,6 @@ void RegisterCallCommand(CLI::App& app, CommandContext& context);
 void RegisterSettingsCommand(CLI::App& app, CommandContext& context);
 void RegisterSheetCommand(CLI::App& app, CommandContext& context);
 void RegisterTextCommand(CLI::App& app, CommandContext& context);
+void RegisterXmlCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace host

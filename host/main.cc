@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   host::RegisterSettingsCommand(app, context);
   host::RegisterSheetCommand(app, context);
   host::RegisterTextCommand(app, context);
+  host::RegisterXmlCommand(app, context);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

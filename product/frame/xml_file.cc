@@ -1,6 +1,10 @@
 #include "product/frame/xml_file.h"
 
+#include "platform/com/bstr.h"
+#include "platform/sys/env.h"
 #include "product/frame/object_safety.h"
+#include "product/xmlexport/table_helpers.h"
+#include "product/xmlexport/xml_export.h"
 
 namespace velmora::frame {
 
@@ -17,6 +21,13 @@ constexpr velcom::MemberCall kCalls[] = {
     &CallMember<&_XMLFile::getXMLFromXLTable>,
     &CallMember<&_XMLFile::GetXMLFileAsString>,
 };
+
+// Puts a changed text into the caller's string, as a by-reference argument.
+void UpdateCallerString(BSTR* target, const std::string& value) {
+  if (velcom::ToUtf8(*target) == value) return;
+  velcom::SysFreeString(*target);
+  *target = velcom::AllocFromUtf8(value);
+}
 }  // namespace
 
 const velcom::DispatchTable XMLFile::kDispatch{&kXMLFileInterface, kCalls};
@@ -28,15 +39,54 @@ HRESULT XMLFile::GetXMLFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName,
                             BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort, BSTR* kvDOWStart,
                             BSTR* kvAccountFilter, BSTR* kvSourceAccountFilter, BSTR* kvModDateFrom,
                             BSTR* kvModDateTo) {
-  return RunMember(this, [&] { return NotBuilt(); });
+  return RunMember(this, [&] {
+    const void* const arguments[] = {lowDate, highDate, optputFileName, kvQueryType, kvQuerySubtotalType,
+                                     fieldList, sumFieldList, kvTransactionSubset, kvPostingStatus,
+                                     kvTransactionDetailLevel, kvNameFilter, kvNameTypeFilter,
+                                     kvNameTypeFilterLevel, kvSummarySort, kvDOWStart, kvAccountFilter,
+                                     kvSourceAccountFilter, kvModDateFrom, kvModDateTo};
+    for (const void* argument : arguments) {
+      if (argument == nullptr) return velcom::E_POINTER;  // a vtable caller's missing argument
+    }
+    using velcom::ToUtf8;
+    // The export changes the caller's low date and output name in place.
+    std::string output_name = ToUtf8(*optputFileName);
+    xmlexport::XmlFileRequest request{
+        *lowDate,
+        *highDate,
+        output_name,
+        ToUtf8(*kvQueryType),
+        {ToUtf8(*kvQuerySubtotalType), ToUtf8(*fieldList), ToUtf8(*sumFieldList), ToUtf8(*kvTransactionSubset),
+         ToUtf8(*kvPostingStatus), ToUtf8(*kvTransactionDetailLevel), ToUtf8(*kvNameFilter),
+         ToUtf8(*kvNameTypeFilter), ToUtf8(*kvNameTypeFilterLevel), ToUtf8(*kvSummarySort), ToUtf8(*kvDOWStart),
+         ToUtf8(*kvAccountFilter), ToUtf8(*kvSourceAccountFilter), ToUtf8(*kvModDateFrom), ToUtf8(*kvModDateTo)},
+    };
+    // The caller sees the completed name whether the export completes or fails.
+    try {
+      xmlexport::GetXMLFile(velsys::Env::Current(), bridge_, request);
+    } catch (...) {
+      UpdateCallerString(optputFileName, output_name);
+      throw;
+    }
+    UpdateCallerString(optputFileName, output_name);
+    return velcom::S_OK;
+  });
 }
 
 HRESULT XMLFile::getXMLForTaxLaws(BSTR* taxLawS, BSTR* result) {
-  return RunMember(this, [&] { return NotBuilt(); });
+  return RunMember(this, [&] {
+    if (taxLawS == nullptr || result == nullptr) return velcom::E_POINTER;
+    *result = velcom::AllocFromUtf8(xmlexport::TaxLawsXml(velcom::ToUtf8(*taxLawS)));
+    return velcom::S_OK;
+  });
 }
 
 HRESULT XMLFile::getXMLFromXLTable(BSTR* fieldName, BSTR* sztoken, BSTR* result) {
-  return RunMember(this, [&] { return NotBuilt(); });
+  return RunMember(this, [&] {
+    if (fieldName == nullptr || sztoken == nullptr || result == nullptr) return velcom::E_POINTER;
+    *result = velcom::AllocFromUtf8(xmlexport::TableXml(velcom::ToUtf8(*fieldName), velcom::ToUtf8(*sztoken)));
+    return velcom::S_OK;
+  });
 }
 
 HRESULT XMLFile::GetXMLFileAsString(BSTR* year, BSTR* result) {

@@ -39,10 +39,10 @@ TEST_F(Host, HelpAndVersionAndBadUsage) {
 TEST_F(Host, RegistrationRoundTrip) {
   auto reg = Velmora({"register"});
   ASSERT_EQ(reg.exit_status, 0) << reg.err;
-  // Created by ProgID and reached: the member answers that it is not built yet.
+  // Created by ProgID and reached.
   auto call = Velmora({"call", "Corvelle.XMLFile", "getXMLForTaxLaws", "T=1"});
-  EXPECT_EQ(call.exit_status, 4);
-  EXPECT_NE(call.err.find("0x80004001"), std::string::npos) << call.err;
+  EXPECT_EQ(call.exit_status, 0) << call.err;
+  EXPECT_EQ(call.out, "\n<Law_ID>1</Law_ID>\n\n");
   auto version = Velmora({"call", "corvelle.payrolldata", "GETVERSIONSTRING", "12"});
   EXPECT_EQ(version.exit_status, 0) << version.err;
   EXPECT_EQ(version.out, "2007\n");

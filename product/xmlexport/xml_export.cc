@@ -1,0 +1,220 @@
+#include "product/xmlexport/xml_export.h"
+
+#include "platform/com/error_info.h"
+#include "platform/com/hresult.h"
+#include "platform/sys/runtime_error.h"
+#include "product/acquire/bridge.h"
+#include "product/acquire/query_settings.h"
+#include "product/acquire/record_file.h"
+#include "product/acquire/temp_record_file.h"
+#include "product/util/call_failure.h"
+#include "product/util/output_file.h"
+#include "product/util/strings.h"
+#include "product/xmlexport/document_output.h"
+#include "product/xmlexport/xml_text.h"
+
+namespace velmora::xmlexport {
+namespace {
+
+constexpr std::string_view kGeneralTransactionList = "kvTransactionListGeneral";
+constexpr std::string_view kSummaryRows = "summaryRows";
+
+// The settings keys written from the options, in the order they are written
+// after "kvQueryType".
+struct OptionKey {
+  std::string_view key;
+  std::string QueryOptions::*value;
+};
+
+constexpr OptionKey kOptionKeys[] = {
+    {"kvQuerySubtotalType", &QueryOptions::kvQuerySubtotalType},
+    {"kvTransactionSubset", &QueryOptions::kvTransactionSubset},
+    {"kvPostingStatus", &QueryOptions::kvPostingStatus},
+    {"kvTransactionDetailLevel", &QueryOptions::kvTransactionDetailLevel},
+    {"kvNameFilter", &QueryOptions::kvNameFilter},
+    {"kvNameTypeFilter", &QueryOptions::kvNameTypeFilter},
+    {"kvNameTypeFilterLevel", &QueryOptions::kvNameTypeFilterLevel},
+    {"kvSummarySort", &QueryOptions::kvSummarySort},
+    {"kvDOWStart", &QueryOptions::kvDOWStart},
+    {"kvAccountFilter", &QueryOptions::kvAccountFilter},
+    {"kvSourceAccountFilter", &QueryOptions::kvSourceAccountFilter},
+    {"kvModDateFrom", &QueryOptions::kvModDateFrom},
+    {"kvModDateTo", &QueryOptions::kvModDateTo},
+    {"fieldList", &QueryOptions::fieldList},
+    {"sumFieldList", &QueryOptions::sumFieldList},
+};
+
+// The list queries of the combined payroll document, in order, before its
+// transaction query. Each runs with only "kvQueryType" written.
+struct PayrollWorldList {
+  std::string_view stored_query_type;
+  std::string_view section_query_type;
+};
+
+constexpr PayrollWorldList kPayrollWorldLists[] = {
+    {"kvTransactionListGeneral", "kvCoInfo"},  // its company record gives the company elements
+    {"kvCOA", "kvCOA"},
+    {"kvVendorNames", "kvVendorNames"},
+    {"kvPayrollItems", "kvPayrollItems"},
+    {"kvPaySchedules", "kvPaySchedules"},
+    {"kvEmployees", "kvEmployees"},
+};
+
+bool IsPayrollWorld(std::string_view queryType) { return EqualsIgnoringCase(queryType, "kvPayrollWorld"); }
+
+void ShowEngineMessage(velsys::Env& env, std::string_view text) {
+  env.ShowMessageBox({std::string(kMessageTitle), std::string(text), velsys::MessageBoxButtons::kOk,
+                      velsys::MessageBoxIcon::kCritical});
+}
+
+void SaveOptions(velsys::Env& env, const QueryOptions& options) {
+  for (const OptionKey& option : kOptionKeys) acquire::SaveQuerySetting(env, option.key, options.*option.value);
+}
+
+// The output file while the document is written: unless Commit() is reached,
+// it is closed and, being incomplete, removed (a device named as the output
+// is never removed).
+class PendingOutput {
+ public:
+  PendingOutput(velsys::Env& env, std::string path, std::unique_ptr<util::TextOutputFile> file)
+      : env_(env), path_(std::move(path)), file_(std::move(file)) {}
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+  ~PendingOutput() {
+    if (committed_) return;
+    file_->Close();
+    if (env_.FileExists(path_)) env_.DeleteFile(path_);
+  }
+
+  util::TextOutputFile& file() { return *file_; }
+
+  // Closes the complete file; a failure to write its last part throws.
+  void Commit() {
+    const std::error_code error = file_->Close();
+    if (error) throw velsys::RuntimeError(velsys::RuntimeErrorFromSystemError(error));
+    committed_ = true;
+  }
+
+ private:
+  velsys::Env& env_;
+  std::string path_;
+  std::unique_ptr<util::TextOutputFile> file_;
+  bool committed_ = false;
+};
+
+std::unique_ptr<util::TextOutputFile> OpenOutput(velsys::Env& env, XmlFileRequest& request) {
+  if (request.outputIsOwnTemporaryFile) {
+    std::error_code error;
+    auto file = env.OpenForWriting(request.outputFileName, error);
+    if (!file) return nullptr;
+    return std::make_unique<util::TextOutputFile>(std::move(file), env.AnsiCodePage());
+  }
+  util::OpenedOutputFile opened = util::OpenOutputFile(env, request.outputFileName, request.kvQueryType, "xml");
+  if (opened.status != util::kOutputReady) return nullptr;
+  return std::move(opened.file);
+}
+
+// One query's run: the bridge writes the record file, the section is written
+// from it, the record file is deleted.
+class QueryRunner {
+ public:
+  QueryRunner(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge, acquire::TempRecordFile& records,
+              DocumentOutput& out)
+      : env_(env), bridge_(bridge), records_(records), out_(out) {}
+
+  // Whether the section was written (the record file held its header).
+  bool Run(const SectionRequest& section, double bridgeLow, double bridgeHigh) {
+    const velcom::HRESULT hr = acquire::RunBridgeExport(bridge_, records_.path(), bridgeLow, bridgeHigh);
+    if (velcom::Failed(hr)) {
+      const auto info = velcom::TakeErrorInfo(hr);
+      throw util::CallFailure(hr, info && !info->description.empty() ? info->description : velcom::HrDescription(hr));
+    }
+    const bool written = WriteQuerySection(env_, records_.path(), out_, section);
+    records_.Delete();
+    return written;
+  }
+
+ private:
+  velsys::Env& env_;
+  velcom::ComPtr<halyard::IHalyardLink>& bridge_;
+  acquire::TempRecordFile& records_;
+  DocumentOutput& out_;
+};
+
+void WritePayrollWorld(velsys::Env& env, QueryRunner& runner, DocumentOutput& out, XmlFileRequest& request) {
+  const double saved_low = request.lowDate;
+  out.WriteLine("<kvPayrollWorld>");
+  out.WriteLine("<kvPayrollExportVersion>2</kvPayrollExportVersion>");
+  request.lowDate = request.highDate;
+  const double high = request.highDate;
+  for (const PayrollWorldList& list : kPayrollWorldLists) {
+    acquire::SaveQuerySetting(env, "kvQueryType", list.stored_query_type);
+    runner.Run({list.section_query_type, high, high, request.options, false, false}, high, high);
+  }
+
+  // The payroll transactions: the bridge is asked for every payroll detail in
+  // summary rows, while the settings section shows the caller's subset.
+  QueryOptions bridge_options = request.options;
+  bridge_options.kvQuerySubtotalType = std::string(kSummaryRows);
+  bridge_options.kvTransactionSubset = "allPayrollDetail";
+  acquire::SaveQuerySetting(env, "kvQueryType", kGeneralTransactionList);
+  SaveOptions(env, bridge_options);
+  QueryOptions shown_options = request.options;
+  shown_options.kvQuerySubtotalType = std::string(kSummaryRows);
+  runner.Run({kGeneralTransactionList, saved_low, high, shown_options, true, true}, saved_low, high);
+  out.WriteLine("</kvPayrollWorld>");
+}
+
+void WriteSingleQuery(velsys::Env& env, QueryRunner& runner, DocumentOutput& out, XmlFileRequest& request) {
+  const std::string& type = request.kvQueryType;
+  const bool company_info = IsCompanyInfoQuery(type);
+  if (company_info) request.lowDate = request.highDate;
+  const bool blank = util::TrimSpaces(type).empty();
+  acquire::SaveQuerySetting(env, "kvQueryType", blank || company_info ? kGeneralTransactionList : type);
+  SaveOptions(env, request.options);
+
+  const SectionRequest section{type, request.lowDate, request.highDate, request.options, true, false};
+  if (company_info) {
+    // Its two elements stand side by side: the document needs a root.
+    out.WriteLine("<" + std::string(kCompanyInfoRoot) + ">");
+    runner.Run(section, request.lowDate, request.highDate);
+    out.WriteLine("</" + std::string(kCompanyInfoRoot) + ">");
+    return;
+  }
+  if (!runner.Run(section, request.lowDate, request.highDate)) {
+    // The record file ended before the header: the section element stays
+    // as the document's (empty) root.
+    const std::string name = SectionElementName(type);
+    out.WriteLine("<" + name + ">");
+    out.WriteLine("</" + name + ">");
+  }
+}
+
+}  // namespace
+
+void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge, XmlFileRequest& request) {
+  auto records = acquire::TempRecordFile::Make(env, acquire::kExportTempPrefix);
+  if (!records) {
+    ShowEngineMessage(env, kNoTempFileMessage);
+    return;
+  }
+  auto file = OpenOutput(env, request);
+  if (!file) {
+    ShowEngineMessage(env, kNoOutputFileMessage);
+    return;
+  }
+  PendingOutput output(env, request.outputFileName, std::move(file));
+  DocumentOutput out(output.file());
+  QueryRunner runner(env, bridge, *records, out);
+
+  out.WriteLine(kXmlDeclaration);
+  if (IsPayrollWorld(request.kvQueryType)) {
+    WritePayrollWorld(env, runner, out, request);
+  } else {
+    WriteSingleQuery(env, runner, out, request);
+  }
+  out.Flush();
+  output.Commit();
+}
+
+}  // namespace velmora::xmlexport

@@ -1,0 +1,49 @@
+// GetXMLFile: the XML document of one query, or the combined payroll
+// document of seven, written to a file.
+#pragma once
+
+#include <string>
+
+#include "platform/bridge/halyard_link.h"
+#include "platform/com/com_ptr.h"
+#include "platform/sys/env.h"
+#include "product/xmlexport/query_section.h"
+
+namespace velmora::xmlexport {
+
+// The engine's messages (title "Kelvane", critical icon, OK button).
+inline constexpr std::string_view kMessageTitle = "Kelvane";
+inline constexpr std::string_view kNoTempFileMessage =
+    "The Kelvane XML engine was not able to get a temporary filename.";
+inline constexpr std::string_view kNoOutputFileMessage = "The Kelvane XML engine was not able create an output file.";
+
+// The first line of every document. The encoding it names is fixed; the
+// document is ASCII throughout (see AppendXmlEscaped), so it reads the same
+// in any encoding that agrees with ASCII.
+inline constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encoding="WINDOWS-1258" ?>)";
+
+// The root of the company-information document, which holds "<kvAppInfo>"
+// and "<kvCoInfo>" side by side.
+inline constexpr std::string_view kCompanyInfoRoot = "kvCoInfoDocument";
+
+struct XmlFileRequest {
+  double& lowDate;  // the caller's: set to highDate for the combined and the company documents
+  double highDate = 0;
+  std::string& outputFileName;  // the caller's: completed in place (trimmed, base name added)
+  std::string kvQueryType;
+  QueryOptions options;
+  // The output is a temporary file this library made (mode 0600): it is
+  // written in place instead of being deleted and made anew.
+  bool outputIsOwnTemporaryFile = false;
+};
+
+// Writes the document. A missing temporary name or output file shows the
+// engine's message and returns. Any later failure (the bridge cannot be
+// created or fails, the settings store refuses a write, the record file
+// cannot be read, the output cannot be written, the user interrupts) removes
+// the incomplete output file and throws: util::CallFailure with the bridge's
+// status, or velsys::RuntimeError. The temporary record file is deleted on
+// every path.
+void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge, XmlFileRequest& request);
+
+}  // namespace velmora::xmlexport
