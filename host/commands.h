@@ -25,5 +25,6 @@ void RegisterSettingsCommand(CLI::App& app, CommandContext& context);
 void RegisterSheetCommand(CLI::App& app, CommandContext& context);
 void RegisterTextCommand(CLI::App& app, CommandContext& context);
 void RegisterXmlCommand(CLI::App& app, CommandContext& context);
+void RegisterStringCommands(CLI::App& app, CommandContext& context);
 
 }  // namespace host

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   host::RegisterSheetCommand(app, context);
   host::RegisterTextCommand(app, context);
   host::RegisterXmlCommand(app, context);
+  host::RegisterStringCommands(app, context);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -3,6 +3,7 @@
 #include "platform/com/bstr.h"
 #include "platform/sys/env.h"
 #include "product/frame/object_safety.h"
+#include "product/xmlexport/payroll_string.h"
 #include "product/xmlexport/table_helpers.h"
 #include "product/xmlexport/xml_export.h"
 
@@ -90,7 +91,11 @@ HRESULT XMLFile::getXMLFromXLTable(BSTR* fieldName, BSTR* sztoken, BSTR* result)
 }
 
 HRESULT XMLFile::GetXMLFileAsString(BSTR* year, BSTR* result) {
-  return RunMember(this, [&] { return NotBuilt(); });
+  return RunMember(this, [&] {
+    if (year == nullptr || result == nullptr) return velcom::E_POINTER;
+    *result = xmlexport::GetXMLFileAsString(velsys::Env::Current(), bridge_, velcom::ToUtf8(*year)).Detach();
+    return velcom::S_OK;
+  });
 }
 
 HRESULT XMLFile::GetInterfaceSafetyOptions(const velcom::IID* iid, velcom::DWORD* supported,

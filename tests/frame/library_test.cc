@@ -202,18 +202,18 @@ TEST_F(Library, InvokeChecksArgumentsBeforeReachingTheMember) {
   EXPECT_EQ(arg_error, 5u);
 }
 
-TEST_F(Library, UnbuiltMembersSaySoThroughExcepInfo) {
+TEST_F(Library, FailingMembersSaySoThroughExcepInfo) {
   auto xml = Create("Corvelle.XMLFile");
-  BSTR text = SysAllocString(u"T=1");
+  BSTR text = SysAllocString(u"no year");
   Variant arg = Variant::ByRef(VT_BSTR, &text);
   DISPPARAMS params{arg.get(), nullptr, 1, 0};
   Variant result;
   EXCEPINFO exception{};
-  EXPECT_EQ(xml->Invoke(0x6003000A, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, result.get(),
+  EXPECT_EQ(xml->Invoke(0x60030010, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, result.get(),
                         &exception, nullptr),
             DISP_E_EXCEPTION);
-  EXPECT_EQ(exception.scode, E_NOTIMPL);
-  EXPECT_FALSE(ToUtf8(exception.bstrDescription).empty());
+  EXPECT_EQ(exception.scode, static_cast<HRESULT>(0x800A000D));  // run-time error 13
+  EXPECT_EQ(ToUtf8(exception.bstrDescription), "Type mismatch");
   ClearExcepInfo(&exception);
   SysFreeString(text);
 }
