@@ -31,10 +31,6 @@ inline Chunk Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const
 inline Chunk Broadcast(char c) { return _mm_set1_epi8(c); }
 inline Flags Equal(Chunk chunk, Chunk c) { return static_cast<Flags>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, c))); }
 inline std::size_t FirstFlagged(Flags flags) { return static_cast<std::size_t>(std::countr_zero(flags)); }
-inline std::size_t LastFlagged(Flags flags) { return static_cast<std::size_t>(31 - std::countl_zero(flags)); }
-// The flags of the bytes before, and after, byte `at` of the chunk.
-inline Flags FlagsBefore(Flags flags, std::size_t at) { return flags & ((1u << at) - 1); }
-inline Flags FlagsAfter(Flags flags, std::size_t at) { return flags & ~((2u << at) - 1); }
 // The chunk with each NUL replaced by the delimiter's byte.
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
   const Chunk nul = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
@@ -62,11 +58,6 @@ inline Flags Equal(Chunk chunk, Chunk c) {
   return ~(((x & kSevenBits) + kSevenBits) | x | kSevenBits);
 }
 inline std::size_t FirstFlagged(Flags flags) { return static_cast<std::size_t>(std::countr_zero(flags)) / 8; }
-inline std::size_t LastFlagged(Flags flags) { return static_cast<std::size_t>(63 - std::countl_zero(flags)) / 8; }
-inline Flags FlagsBefore(Flags flags, std::size_t at) { return flags & ((std::uint64_t{1} << (8 * at)) - 1); }
-inline Flags FlagsAfter(Flags flags, std::size_t at) {
-  return flags & ~(((std::uint64_t{1} << (8 * at)) << 8) - 1);  // nothing after byte 7
-}
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
   // Each NUL's flag 0x80 becomes 0xFF, which takes the delimiter in.
   const std::uint64_t nul_bytes = (Equal(chunk, 0) >> 7) * 0xFF;
@@ -125,37 +116,26 @@ class FieldFinder {
     const char* const begin = record.data();
     const char* p = begin + from;
     const char* const end = begin + record.size();
-    const Chunk nuls = Broadcast('\0');
-    std::size_t field_begin = from;
     for (; static_cast<std::size_t>(end - p) >= kStep; p += kStep) {
       const Chunk chunk = Load(p);
       const Flags found = Equal(chunk, chunks_[0]) | Equal(chunk, chunks_[1]) | Equal(chunk, chunks_[2]) |
                           Equal(chunk, chunks_[3]);
-      const Flags nul = Equal(chunk, nuls);
-      const auto offset = static_cast<std::size_t>(p - begin);
-      if (found != 0) {
-        const std::size_t at = FirstFlagged(found);
-        if (const Flags before = FlagsBefore(nul, at)) field_begin = offset + LastFlagged(before) + 1;
-        const Flags after = FlagsAfter(nul, at);
-        return {field_begin, after ? offset + FirstFlagged(after) : FieldEnd(record, offset + at), true};
-      }
-      if (nul != 0) field_begin = offset + LastFlagged(nul) + 1;
+      if (found != 0) return FieldAround(record, from, static_cast<std::size_t>(p - begin) + FirstFlagged(found));
     }
     for (; p < end; ++p) {
-      const auto offset = static_cast<std::size_t>(p - begin);
-      if (*p == '\0') {
-        field_begin = offset + 1;
-      } else if (*p == bytes_[0] || *p == bytes_[1] || *p == bytes_[2] || *p == bytes_[3]) {
-        return {field_begin, FieldEnd(record, offset), true};
-      }
+      if (*p == bytes_[0] || *p == bytes_[1] || *p == bytes_[2] || *p == bytes_[3])
+        return FieldAround(record, from, static_cast<std::size_t>(p - begin));
     }
     return {};
   }
 
  private:
-  static std::size_t FieldEnd(std::string_view record, std::size_t from) {
-    const std::size_t nul = record.find('\0', from);
-    return nul == std::string_view::npos ? record.size() : nul;
+  // The field that holds the byte at `at`; it starts at `from` or later.
+  static FieldSpan FieldAround(std::string_view record, std::size_t from, std::size_t at) {
+    std::size_t field_begin = at;
+    while (field_begin > from && record[field_begin - 1] != '\0') --field_begin;
+    const std::size_t nul = record.find('\0', at);
+    return {field_begin, nul == std::string_view::npos ? record.size() : nul, true};
   }
 
   char bytes_[4];
