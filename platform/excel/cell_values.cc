@@ -41,7 +41,6 @@ struct CellValues::Input {
   enum class Kind { kClear, kNumber, kText, kBool, kError, kFormula } kind = Kind::kClear;
   double number = 0;
   std::uint32_t format = 0;  // a number format the value needs, 0 for none
-  bool is_date = false;
   std::uint32_t text_id = 0;
   bool boolean = false;
   CellError error = CellError::kNA;
@@ -68,7 +67,6 @@ std::optional<CallError> CellValues::PrepareText(std::u16string_view text, Input
         input.kind = Input::Kind::kNumber;
         input.number = *serial;
         input.format = typed.format;
-        input.is_date = true;
       } else {
         // Before the first day the workbook counts: the text stays text.
         input.kind = Input::Kind::kText;
@@ -137,7 +135,6 @@ std::optional<CallError> CellValues::Prepare(const VARIANT& raw, Input& input, i
       }
       input.kind = Input::Kind::kNumber;
       input.number = *serial;
-      input.is_date = true;
       input.format = value.date < 1 ? kFormatTimeSeconds
                      : value.date == std::floor(value.date) ? kFormatDate
                                                              : kFormatDateTime;
@@ -176,9 +173,9 @@ void CellValues::Apply(Sheet& sheet, std::uint32_t row, std::uint32_t column, co
       else if (existing) sheet.Erase(row, column);
       return;
     case Input::Kind::kNumber:
-      if (input.is_date) {
-        if (!styles.IsDateStyle(style)) style = styles.WithNumberFormat(style, input.format);
-      } else if (input.format != 0 && styles.NumberFormatOf(style) == kFormatGeneral) {
+      // As typing does: a value that needs a format gets one only where the
+      // cell shows values in General; a cell with its own format keeps it.
+      if (input.format != 0 && styles.IsGeneralStyle(style)) {
         style = styles.WithNumberFormat(style, input.format);
       }
       sheet.Put(row, Cell::Number(col, input.number, style));

@@ -1,5 +1,6 @@
 #include "platform/excel/styles.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/excel/workbook_error.h"
@@ -69,8 +70,12 @@ StyleSheet::StyleSheet(std::unique_ptr<pugi::xml_document> document) : document_
   if (const pugi::xml_node formats = Child(root, "numFmts")) {
     for (const pugi::xml_node format : formats.children()) {
       if (LocalName(format) != "numFmt") continue;
-      custom_is_date_[ParseId(format.attribute("numFmtId").value())] =
-          FormatCodeIsDate(format.attribute("formatCode").value());
+      const std::uint32_t id = ParseId(format.attribute("numFmtId").value());
+      const std::string_view code = format.attribute("formatCode").value();
+      custom_is_date_[id] = FormatCodeIsDate(code);
+      custom_is_general_[id] = code.size() == 7 && std::equal(code.begin(), code.end(), "general", [](char a, char b) {
+                                 return static_cast<char>(a | 0x20) == b;
+                               });
     }
   }
   cell_formats_ = Child(root, "cellXfs");
@@ -111,6 +116,13 @@ bool StyleSheet::IsDateStyle(std::uint16_t style) const {
   if (BuiltInIsDate(format)) return true;
   const auto custom = custom_is_date_.find(format);
   return custom != custom_is_date_.end() && custom->second;
+}
+
+bool StyleSheet::IsGeneralStyle(std::uint16_t style) const {
+  const std::uint32_t format = NumberFormatOf(style);
+  if (format == kFormatGeneral) return true;
+  const auto custom = custom_is_general_.find(format);
+  return custom != custom_is_general_.end() && custom->second;
 }
 
 std::uint16_t StyleSheet::WithNumberFormat(std::uint16_t base, std::uint32_t format) {

@@ -34,6 +34,9 @@ class StyleSheet {
   explicit StyleSheet(std::unique_ptr<pugi::xml_document> document);
 
   bool IsDateStyle(std::uint16_t style) const;
+  // Shows values in General: format 0, or a format of its own whose code is
+  // "General" (as some applications write their default).
+  bool IsGeneralStyle(std::uint16_t style) const;
   std::uint32_t NumberFormatOf(std::uint16_t style) const;
   // A style showing values with `format`, otherwise like `base`.
   std::uint16_t WithNumberFormat(std::uint16_t base, std::uint32_t format);
@@ -50,6 +53,7 @@ class StyleSheet {
   pugi::xml_node cell_formats_;
   std::vector<std::uint32_t> formats_;  // number format of each cell format
   std::unordered_map<std::uint32_t, bool> custom_is_date_;
+  std::unordered_map<std::uint32_t, bool> custom_is_general_;
   std::map<std::pair<std::uint16_t, std::uint32_t>, std::uint16_t> derived_;
   bool changed_ = false;
 };

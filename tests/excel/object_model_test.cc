@@ -264,6 +264,14 @@ TEST(ObjectModel, DatesTakeADateFormatOnceAndKeepTheCellsOwn) {
   // A number put into a date cell keeps showing as a date.
   PutValue(GetObject(sheet.get(), u"Range", {Text("A2")}).get(), Variant::Int32(45000));
   EXPECT_EQ(ValueOf(sheet.get(), "A2").result.vt(), VT_DATE);
+  // A date typed into a cell with a number format of its own keeps that format.
+  const std::uint16_t two_decimals = excel.workbook().styles().WithNumberFormat(0, 2);
+  excel.workbook().sheet(0).Put(4, velexcel::Cell::Blank(0, two_decimals));
+  PutValue(GetObject(sheet.get(), u"Range", {Text("A5")}).get(), Text("3/15/2024"));
+  EXPECT_EQ(excel.workbook().sheet(0).Find(4, 0)->style(), two_decimals);
+  const Outcome number = ValueOf(sheet.get(), "A5");
+  ASSERT_EQ(number.result.vt(), VT_R8);
+  EXPECT_EQ(number.result.get()->dblVal, 45366);
 }
 
 TEST(ObjectModel, RangesAddressCellsItemsAndDefaultMembers) {
