@@ -206,7 +206,7 @@ TEST(WorkbookFile, ALargeSheetIsCompressedInPiecesAndReadsBackWhole) {
       sheet.Put(r, velexcel::Cell::Text(0, strings.Intern("row " + std::to_string(r)), 0));
       sheet.Put(r, velexcel::Cell::Number(1, r * 0.25, 0));
       sheet.Put(r, velexcel::Cell::Text(2, strings.Intern(r % 2 ? "odd" : "even"), 0));
-      sheet.Put(r, velexcel::Cell::Number(3, -r, 0));
+      sheet.Put(r, velexcel::Cell::Number(3, -static_cast<double>(r), 0));
       sheet.Put(r, velexcel::Cell::Bool(4, r % 3 == 0, 0));
     }
     excel.Save(out);
@@ -235,6 +235,12 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 )";
   EXPECT_EQ(RunPython(check, {out, std::to_string(kRows)}),
             "60000 300000 60002 True ['row 59999', 14999.75, 'odd', '0']\n");
+  // And the engine reads it back, the part inflating beside the parse.
+  auto again = velexcel::Excel::Open(out);
+  const velexcel::Sheet& sheet = again.workbook().sheet(0);
+  EXPECT_EQ(sheet.cell_count(), 300000u);
+  EXPECT_EQ(again.workbook().strings().Get(sheet.Find(kRows - 1, 0)->text_id()), "row 59999");
+  EXPECT_EQ(sheet.Find(kRows - 1, 3)->number(), -(kRows - 1));
 }
 
 }  // namespace
