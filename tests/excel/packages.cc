@@ -7,7 +7,7 @@ std::string SheetPart(const std::string& rows) {
          "</sheetData></worksheet>";
 }
 
-std::vector<velexcel::PackagePart> MinimalPackage(const std::vector<SheetSpec>& sheets,
+std::vector<velexcel::PackagePart> MinimalPackage(const std::vector<SheetContent>& sheets,
                                                   const std::string& shared_strings, const std::string& names) {
   std::string types =
       R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/>)"

@@ -13,7 +13,7 @@ inline constexpr char kMainNamespace[] = R"(xmlns="http://schemas.openxmlformats
 // A worksheet part holding `rows` (the markup inside <sheetData>).
 std::string SheetPart(const std::string& rows);
 
-struct SheetSpec {
+struct SheetContent {
   std::string name;
   std::string part;     // the worksheet part's markup
   int sheet_id = 0;     // sheetId; the position when 0
@@ -21,7 +21,7 @@ struct SheetSpec {
 
 // A package of these sheets, shared strings when given, no styles part, and
 // `names` as the <definedNames> markup.
-std::vector<velexcel::PackagePart> MinimalPackage(const std::vector<SheetSpec>& sheets,
+std::vector<velexcel::PackagePart> MinimalPackage(const std::vector<SheetContent>& sheets,
                                                   const std::string& shared_strings = "",
                                                   const std::string& names = "");
 
