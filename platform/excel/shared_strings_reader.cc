@@ -66,6 +66,10 @@ void SharedStringsReader::OnEnd(std::string_view name) {
   }
   if (depth == 2 && in_item_) {
     in_item_ = false;
+    if (strings_.size() >= limits_.max_strings) {
+      Fail("the workbook holds more shared strings than this engine reads");
+      return;
+    }
     DecodeCellText(text_, decoded_);
     strings_.Append(decoded_, !formatted_);
     return;

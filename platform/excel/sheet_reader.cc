@@ -94,7 +94,13 @@ bool SheetReader::Is(std::string_view name, std::string_view local) const {
 void SheetReader::Consume(const char* data, std::size_t size) {
   const std::uint64_t chunk_start = fed_;
   const bool tail_was_started = tail_started_;
-  if (!head_complete_) head_.append(data, size);
+  if (!head_complete_) {
+    // Everything kept so far lies before the cells.
+    if (head_.size() > limits_.max_markup_bytes) {
+      throw WorkbookError(part_name() + ": more markup around the cells than this engine keeps");
+    }
+    head_.append(data, size);
+  }
   Feed(data, size);
   fed_ += size;
   if (tail_was_started) {
@@ -109,6 +115,9 @@ void SheetReader::Consume(const char* data, std::size_t size) {
     } else {
       throw WorkbookError(part_name() + ": the end of <sheetData> could not be placed");
     }
+  }
+  if (tail_.size() > limits_.max_markup_bytes || (head_complete_ && sheet_data_start_ > limits_.max_markup_bytes)) {
+    throw WorkbookError(part_name() + ": more markup around the cells than this engine keeps");
   }
   if (!tail_started_) {
     // Only the last bytes: an end tag reported late starts no further back.
@@ -269,6 +278,10 @@ void SheetReader::StartRow(const char** attributes) {
   row_ = static_cast<std::uint32_t>(row);
   last_row_ = row;
   last_column_ = -1;
+  if (markup.size() > limits_.max_row_markup_bytes) {
+    Fail("a row carries more attributes than this engine keeps");
+    return;
+  }
   if (!markup.empty()) sheet_.set_row_attributes(row_, std::move(markup));
 }
 

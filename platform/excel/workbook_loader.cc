@@ -1,5 +1,6 @@
 // Opening a workbook: the package's content types and relationships lead to
 // the workbook part, its sheets, shared strings and styles.
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <stdexcept>
@@ -29,9 +30,13 @@ class WorkbookLoader {
   void ReadSheets(const pugi::xml_node& root);
   void ReadNames(const pugi::xml_node& root);
 
+  // The cap for the next part: its own, or what is left of the workbook's.
+  std::uint64_t Allowance(std::uint64_t cap) const { return std::min(cap, limits_.max_total_bytes - read_); }
+
   Workbook& workbook_;
   const ZipArchive& zip_;
   const ReadLimits& limits_;
+  std::uint64_t read_ = 0;
 };
 
 namespace {
@@ -57,7 +62,9 @@ std::unique_ptr<pugi::xml_document> WorkbookLoader::ReadSmallPart(const std::str
     if (required) throw WorkbookError("the package has no part " + part + ": it is not a workbook");
     return nullptr;
   }
-  return ParseDocument(zip_.Read(*index, limits_.max_small_part_bytes), part);
+  std::string bytes = zip_.Read(*index, Allowance(limits_.max_small_part_bytes));
+  read_ += bytes.size();
+  return ParseDocument(bytes, part);
 }
 
 void WorkbookLoader::Run() {
@@ -111,7 +118,8 @@ void WorkbookLoader::ReadSharedStrings() {
   const auto index = zip_.Locate(workbook_.shared_strings_part_);
   SharedStringsReader reader(workbook_.shared_strings_part_, workbook_.strings_, limits_,
                              workbook_.shared_strings_layout_);
-  zip_.Stream(*index, limits_.max_strings_bytes, [&](const char* data, std::size_t size) { reader.Feed(data, size); });
+  read_ += zip_.Stream(*index, Allowance(limits_.max_strings_bytes),
+                       [&](const char* data, std::size_t size) { reader.Feed(data, size); });
   reader.Finish();
   workbook_.original_shared_strings_ = workbook_.strings_.size();
 }
@@ -132,8 +140,8 @@ void WorkbookLoader::ReadSheets(const pugi::xml_node& root) {
       if (index && TypeIs(rel->type, kRelWorksheet)) {
         sheet->source_entry = *index;
         SheetReader reader(*sheet, workbook_.strings_, workbook_.original_shared_strings_, limits_, budget);
-        zip_.Stream(*index, limits_.max_sheet_bytes,
-                    [&](const char* data, std::size_t size) { reader.Consume(data, size); });
+        read_ += zip_.Stream(*index, Allowance(limits_.max_sheet_bytes),
+                             [&](const char* data, std::size_t size) { reader.Consume(data, size); });
         reader.Done();
         is_worksheet = true;
       }

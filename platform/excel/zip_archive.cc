@@ -164,7 +164,7 @@ class ChunkPipe {
 
 }  // namespace
 
-void ZipArchive::Stream(std::uint64_t index, std::uint64_t cap,
+std::uint64_t ZipArchive::Stream(std::uint64_t index, std::uint64_t cap,
                         const std::function<void(const char*, std::size_t)>& sink) const {
   ZipFile file(zip_fopen_index(zip_, index, 0));
   if (!file) {
@@ -182,16 +182,16 @@ void ZipArchive::Stream(std::uint64_t index, std::uint64_t cap,
     std::uint64_t total = 0;
     for (;;) {
       const std::size_t n = ReadChunk(file.get(), buffer, part);
-      if (n == 0) return;
+      if (n == 0) return total;
       total += n;
       if (total > cap) throw over_cap();
       sink(buffer.data(), n);
     }
   }
   ChunkPipe pipe;
+  std::uint64_t total = 0;
   std::thread producer([&] {
     try {
-      std::uint64_t total = 0;
       for (;;) {
         ChunkPipe::Chunk chunk{pipe.SpareBuffer(), 0};
         chunk.size = ReadChunk(file.get(), chunk.bytes, part);
@@ -217,6 +217,7 @@ void ZipArchive::Stream(std::uint64_t index, std::uint64_t cap,
     throw;
   }
   producer.join();
+  return total;
 }
 
 std::string ZipArchive::Read(std::uint64_t index, std::uint64_t cap) const {

@@ -31,8 +31,8 @@ class ZipArchive {
 
   // The whole entry; throws WorkbookError past `cap` bytes or on a damaged entry.
   std::string Read(std::uint64_t index, std::uint64_t cap) const;
-  // The entry in pieces, for parts too large to hold twice.
-  void Stream(std::uint64_t index, std::uint64_t cap,
+  // The entry in pieces, for parts too large to hold twice; the bytes read.
+  std::uint64_t Stream(std::uint64_t index, std::uint64_t cap,
               const std::function<void(const char* data, std::size_t size)>& sink) const;
 
   zip_t* get() const { return zip_; }

@@ -58,6 +58,14 @@ TEST(HostileInput, BrokenOrHostilePackagesFailWithAnError) {
   small.max_sheet_bytes = 64 << 10;
   small.max_cells = 1000;
   small.max_text_bytes = 4096;
+  small.max_strings = 100;
+  small.max_markup_bytes = 8192;
+  small.max_row_markup_bytes = 256;
+  std::string strings = std::string("<sst ") + kMainNamespace + ">";
+  for (int i = 0; i < 101; ++i) strings += "<si><t>s" + std::to_string(i) + "</t></si>";
+  strings += "</sst>";
+  const std::string wordy = std::string("<worksheet ") + kMainNamespace + "><sheetData/><extLst>" +
+                            std::string(9000, ' ') + "</extLst></worksheet>";
   const std::string billion_laughs =
       R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>)" +
       Sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&b;</t></is></c></row>)");
@@ -98,6 +106,11 @@ TEST(HostileInput, BrokenOrHostilePackagesFailWithAnError) {
       {"text past the limit",
        velexcel::BuildPackage(Package(Sheet(R"(<row><c t="inlineStr"><is><t>)" + std::string(5000, 'x') +
                                             "</t></is></c></row>"))), "more text than"},
+      {"too many shared strings", velexcel::BuildPackage(Package(Sheet(""), strings)), "more shared strings"},
+      {"markup past the limit", velexcel::BuildPackage(Package(wordy)), "more markup around the cells"},
+      {"row attributes past the limit",
+       velexcel::BuildPackage(Package(Sheet("<row r=\"1\" x=\"" + std::string(300, 'x') + "\"/>"))),
+       "more attributes"},
       {"UTF-16 sheet", velexcel::BuildPackage(Package(utf16(Sheet(R"(<row><c><v>1</v></c></row>)")))), "only UTF-8"},
   };
   for (const Case& c : cases) {
