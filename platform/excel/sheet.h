@@ -78,6 +78,10 @@ class Sheet {
   // Settles the storage of the row written last (call when a fill is done).
   void Compact();
 
+  // The sheet was read with formulas whose values depend on other cells.
+  bool has_formulas() const { return has_formulas_; }
+  void set_has_formulas() { has_formulas_ = true; }
+
   bool changed() const { return changed_; }
   void mark_changed() { changed_ = true; }
   void mark_unchanged() { changed_ = false; }
@@ -107,6 +111,7 @@ class Sheet {
   std::uint32_t last_row_ = 0;
   std::size_t row_size_hint_ = 0;
   bool changed_ = false;
+  bool has_formulas_ = false;
   SheetMarkup markup_;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/excel/spreadsheet_names.h"
+#include "platform/excel/value_typing.h"
 #include "platform/excel/workbook_error.h"
 #include "platform/excel/xml_text.h"
 #include "platform/sys/convert.h"
@@ -342,7 +343,9 @@ void SheetReader::EndCell() {
     record.has_formula = true;
     record.cell_attributes = std::move(cell_extra_);
     record.formula_attributes = std::move(formula_attributes_);
-    record.formula = std::move(formula_);
+    DecodeCellText(formula_, record.formula);
+    // Shared formulas' later cells carry no text but depend on cells all the same.
+    if (record.formula.empty() || !IsLoneStringLiteral(record.formula)) sheet_.set_has_formulas();
     if (type_ == "str" || type_ == "inlineStr") {
       record.cached = ExtendedCell::Cached::kString;
       DecodeCellText(type_ == "str" ? value_ : inline_, record.cached_text);

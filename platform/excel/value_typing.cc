@@ -82,6 +82,11 @@ bool MayBeNumber(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'
 
 }  // namespace
 
+bool IsLoneStringLiteral(std::string_view formula) {
+  std::string value;
+  return LoneStringLiteral(formula, value);
+}
+
 TypedText TypeText(std::string_view text, std::string& scratch) {
   TypedText typed;
   if (text.empty()) return typed;

@@ -31,4 +31,7 @@ struct TypedText {
 // `scratch` holds the literal's value when there is one.
 TypedText TypeText(std::string_view text, std::string& scratch);
 
+// A formula (without "=") that is one string literal: its value never changes.
+bool IsLoneStringLiteral(std::string_view formula);
+
 }  // namespace velexcel

@@ -242,12 +242,19 @@ void WorkbookSaver::PlanSharedStrings() {
 
 void WorkbookSaver::EditWorkbookPart() {
   pugi::xml_node root = workbook_document_->document_element();
-  if (workbook_.recalculate_) {
+  // Cached values of formulas read from the file may depend on cells that
+  // changed, and this engine computes no formulas: the next open must.
+  bool stale_formulas = false;
+  for (std::size_t i = 0; i < workbook_.sheet_count(); ++i) stale_formulas |= workbook_.sheet(i).has_formulas();
+  if (workbook_.recalculate_ || (cells_changed_ && stale_formulas)) {
     pugi::xml_node calc = ChildInOrder(root, "calcPr");
     pugi::xml_attribute full = calc.attribute("fullCalcOnLoad");
-    if (!full) full = calc.append_attribute("fullCalcOnLoad");
-    full = "1";
-    workbook_changed_ = true;
+    const std::string_view now = full.value();
+    if (now != "1" && now != "true") {
+      if (!full) full = calc.append_attribute("fullCalcOnLoad");
+      full = "1";
+      workbook_changed_ = true;
+    }
   }
   if (workbook_.names_.size() > workbook_.original_names_) {
     pugi::xml_node names = ChildInOrder(root, "definedNames");

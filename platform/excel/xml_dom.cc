@@ -23,7 +23,11 @@ std::unique_ptr<pugi::xml_document> ParseDocument(const std::string& xml, const 
 
 std::string SerializeDocument(const pugi::xml_document& document) {
   std::ostringstream out;
-  document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+  // The declaration on a line of its own, as applications write it; the rest as it was, unindented.
+  for (const pugi::xml_node node : document.children()) {
+    node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    if (node.type() == pugi::node_declaration) out << '\n';
+  }
   return std::move(out).str();
 }
 

@@ -74,8 +74,8 @@ TEST(WorkbookFile, FillingTheSampleTemplateKeepsWhatTheFillDidNotTouch) {
   const json before = ReadWorkbook(kTemplate);
   const json after = ReadWorkbook(out);
   ASSERT_TRUE(after["bad_entry"].is_null());
-  for (const char* part : {"_rels/.rels", "docProps/app.xml", "docProps/core.xml", "xl/workbook.xml",
-                           "xl/_rels/workbook.xml.rels", "[Content_Types].xml", "xl/worksheets/sheet1.xml"}) {
+  for (const char* part : {"_rels/.rels", "docProps/app.xml", "docProps/core.xml", "xl/_rels/workbook.xml.rels",
+                           "[Content_Types].xml", "xl/worksheets/sheet1.xml"}) {
     ExpectSameEntry(before, after, part);
   }
   EXPECT_EQ(after["order"], before["order"]) << "parts keep their places in the package";
@@ -92,8 +92,12 @@ TEST(WorkbookFile, FillingTheSampleTemplateKeepsWhatTheFillDidNotTouch) {
   EXPECT_EQ(CellOf(after, "Data", "D2")[3], "00123");
   EXPECT_EQ(CellOf(after, "Data", "D3")[0], true);
   EXPECT_EQ(after["sheets"]["Data"]["count"], 12) << "the stale rows are gone";
-  EXPECT_EQ(after["parts"]["xl/workbook.xml"].get<std::string>().find("fullCalcOnLoad"), std::string::npos)
-      << "nothing needs recalculating";
+  // The report's formulas read the filled cells; their cached values are stale now.
+  std::string workbook = after["parts"]["xl/workbook.xml"];
+  const std::string flag = R"( fullCalcOnLoad="1")";
+  ASSERT_NE(workbook.find(flag), std::string::npos);
+  workbook.erase(workbook.find(flag), flag.size());
+  EXPECT_EQ(workbook, before["parts"]["xl/workbook.xml"]) << "nothing else of the workbook part changes";
 
   // The company sheet: named cells filled, labels still the file's own shared strings.
   EXPECT_EQ(CellOf(after, "Company", "B1")[0], "Demo Payroll Ltd");
