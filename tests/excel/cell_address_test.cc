@@ -9,7 +9,7 @@ namespace {
 using velexcel::Area;
 using velexcel::GridSize;
 
-TEST(ColumnLetters, FollowTheLettersRuleToTheLastColumn) {
+TEST(ExcelColumnLetters, FollowTheLettersRuleToTheLastColumn) {
   const std::pair<std::uint32_t, const char*> cases[] = {
       {0, "A"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"},
   };
@@ -21,7 +21,7 @@ TEST(ColumnLetters, FollowTheLettersRuleToTheLastColumn) {
   }
 }
 
-TEST(ParseArea, ReadsCellsAreasRowsAndColumnsWithinTheGrid) {
+TEST(ExcelParseArea, ReadsCellsAreasRowsAndColumnsWithinTheGrid) {
   const GridSize grid;
   struct Case {
     const char* text;
@@ -52,7 +52,7 @@ TEST(ParseArea, ReadsCellsAreasRowsAndColumnsWithinTheGrid) {
   }
 }
 
-TEST(ParseArea, AnOldFormatGridEndsAtRow65536) {
+TEST(ExcelParseArea, AnOldFormatGridEndsAtRow65536) {
   const GridSize old{65536, 256};
   EXPECT_TRUE(velexcel::ParseArea("IV65536", old));
   EXPECT_FALSE(velexcel::ParseArea("A65537", old));
@@ -60,7 +60,7 @@ TEST(ParseArea, AnOldFormatGridEndsAtRow65536) {
   EXPECT_EQ(velexcel::ParseArea("A:A", old)->last_row, 65535u);
 }
 
-TEST(QualifiedArea, SheetNamesMayBeQuotedWithDoubledApostrophes) {
+TEST(ExcelQualifiedArea, SheetNamesMayBeQuotedWithDoubledApostrophes) {
   const auto plain = velexcel::ParseQualifiedArea("Company!$B$1", GridSize{});
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->sheet, "Company");
@@ -75,7 +75,7 @@ TEST(QualifiedArea, SheetNamesMayBeQuotedWithDoubledApostrophes) {
   EXPECT_FALSE(velexcel::ParseQualifiedArea("Sheet1!#REF!", GridSize{}));
 }
 
-TEST(QualifiedArea, QuotingAndFormattingRoundTrip) {
+TEST(ExcelQualifiedArea, QuotingAndFormattingRoundTrip) {
   EXPECT_EQ(velexcel::QuoteSheetName("Data"), "Data");
   EXPECT_EQ(velexcel::QuoteSheetName("My Data"), "'My Data'");
   EXPECT_EQ(velexcel::QuoteSheetName("AB12"), "'AB12'");  // would read as a cell

@@ -48,12 +48,12 @@ std::string FileBytes(const std::string& path) {
   return bytes.str();
 }
 
-TEST(HostileInput, TheMinimalPackageOpens) {
+TEST(ExcelHostileInput, TheMinimalPackageOpens) {
   auto book = Workbook::OpenBytes(velexcel::BuildPackage(Package(Sheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"))));
   EXPECT_EQ(book->sheet(0).cell_count(), 1u);
 }
 
-TEST(HostileInput, BrokenOrHostilePackagesFailWithAnError) {
+TEST(ExcelHostileInput, BrokenOrHostilePackagesFailWithAnError) {
   ReadLimits small;
   small.max_sheet_bytes = 64 << 10;
   small.max_cells = 1000;
@@ -125,7 +125,7 @@ TEST(HostileInput, BrokenOrHostilePackagesFailWithAnError) {
   }
 }
 
-TEST(HostileInput, TargetsOutsideThePackageReachNothing) {
+TEST(ExcelHostileInput, TargetsOutsideThePackageReachNothing) {
   testing_support::TempDir dir;
   auto parts = Package(Sheet(""));
   for (auto& part : parts) {
@@ -147,7 +147,7 @@ TEST(HostileInput, TargetsOutsideThePackageReachNothing) {
 }
 
 // Damaged copies of the sample: every one opens or fails with an error.
-TEST(HostileInput, DamagedCopiesOfTheSampleNeverCrash) {
+TEST(ExcelHostileInput, DamagedCopiesOfTheSampleNeverCrash) {
   const std::string original = FileBytes("/work/shared/samples/report-template.xlsx");
   std::mt19937 random(20261222);
   int failed = 0, opened = 0;

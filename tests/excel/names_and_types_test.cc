@@ -26,7 +26,7 @@ Outcome PutIn(IDispatch* sheet, std::string_view address, std::string_view value
 }
 
 // localSheetId counts positions in <sheets>, whatever the sheets' ids say.
-TEST(NamesAndTypes, NamesLocalToASheetBelongToItsPosition) {
+TEST(ExcelNamesAndTypes, NamesLocalToASheetBelongToItsPosition) {
   testing_support::TempDir dir;
   const std::string path = dir / "Local.xlsx";
   const std::string names =
@@ -44,7 +44,7 @@ TEST(NamesAndTypes, NamesLocalToASheetBelongToItsPosition) {
   EXPECT_EQ(address(GetObject(app.get(), u"Range", {Text("Rate")})), "$A$1") << "the active sheet is the first";
 }
 
-TEST(NamesAndTypes, AWorkbookWithoutStylesOrSharedStringsGainsBoth) {
+TEST(ExcelNamesAndTypes, AWorkbookWithoutStylesOrSharedStringsGainsBoth) {
   testing_support::TempDir dir;
   const std::string in = dir / "Bare.xlsx", out = dir / "Filled.xlsx";
   {
@@ -71,7 +71,7 @@ TEST(NamesAndTypes, AWorkbookWithoutStylesOrSharedStringsGainsBoth) {
   }
 }
 
-TEST(NamesAndTypes, TheContentTypeFollowsTheFileNameAndMacrosLeaveAnXlsx) {
+TEST(ExcelNamesAndTypes, TheContentTypeFollowsTheFileNameAndMacrosLeaveAnXlsx) {
   testing_support::TempDir dir;
   const std::string macro = dir / "Macro.xlsm";
   std::ifstream script(std::string(VELMORA_SOURCE_DIR) + "/tests/excel/make_macro_workbook.py");

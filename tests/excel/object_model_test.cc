@@ -43,7 +43,7 @@ Outcome ValueOf(IDispatch* sheet, std::string_view address) {
   return InvokeId(range.get(), dispid::kValue, DISPATCH_PROPERTYGET, {});
 }
 
-TEST(ObjectModel, MembersAnswerByNameInAnyCaseAndByTheirDispids) {
+TEST(ExcelObjectModel, MembersAnswerByNameInAnyCaseAndByTheirDispids) {
   auto excel = NewReport();
   auto app = excel.Application();
   auto sheet = excel.Worksheet("Data");
@@ -57,7 +57,7 @@ TEST(ObjectModel, MembersAnswerByNameInAnyCaseAndByTheirDispids) {
   EXPECT_EQ(IdOf(rows.get(), u"Value"), dispid::kValue);
 }
 
-TEST(ObjectModel, ObjectsAnswerForTheirObjectModelInterfaces) {
+TEST(ExcelObjectModel, ObjectsAnswerForTheirObjectModelInterfaces) {
   auto excel = NewReport();
   auto app = excel.Application();
   auto sheet = excel.Worksheet("Data");
@@ -80,7 +80,7 @@ TEST(ObjectModel, ObjectsAnswerForTheirObjectModelInterfaces) {
 
 // The component's SetCell: the sheet's name, its application's Sheets(name),
 // Range(address), then Value (DISPID 6) put.
-TEST(ObjectModel, SetCellPathWritesIntoTheNamedSheet) {
+TEST(ExcelObjectModel, SetCellPathWritesIntoTheNamedSheet) {
   auto excel = NewReport();
   auto sheet = excel.Worksheet("Data");
   const Outcome name = Get(sheet.get(), u"Name");
@@ -98,7 +98,7 @@ TEST(ObjectModel, SetCellPathWritesIntoTheNamedSheet) {
   EXPECT_EQ(value.result.get()->dblVal, 12.5);
 }
 
-TEST(ObjectModel, SheetsAreFoundByNameOrPositionAndMissingOnesFail) {
+TEST(ExcelObjectModel, SheetsAreFoundByNameOrPositionAndMissingOnesFail) {
   auto excel = NewReport();
   auto sheets = GetObject(excel.Application().get(), u"Sheets");
   EXPECT_EQ(Get(sheets.get(), u"Count").result.get()->lVal, 2);
@@ -113,7 +113,7 @@ TEST(ObjectModel, SheetsAreFoundByNameOrPositionAndMissingOnesFail) {
   }
 }
 
-TEST(ObjectModel, DefinedNamesResolveFromTheApplicationAndOnlyOnTheirOwnSheet) {
+TEST(ExcelObjectModel, DefinedNamesResolveFromTheApplicationAndOnlyOnTheirOwnSheet) {
   auto excel = NewReport();
   excel.AddDefinedName("Total", "Data!$C$9", 0);  // local to Data
   excel.AddDefinedName("Total", "Company!$A$1");  // the global one
@@ -139,7 +139,7 @@ TEST(ObjectModel, DefinedNamesResolveFromTheApplicationAndOnlyOnTheirOwnSheet) {
   }
 }
 
-TEST(ObjectModel, RowsCountIsTheGridsRowCountAndBoundsAddresses) {
+TEST(ExcelObjectModel, RowsCountIsTheGridsRowCountAndBoundsAddresses) {
   auto excel = NewReport();
   auto sheet = excel.Worksheet("Data");
   auto count = [&] {
@@ -157,7 +157,7 @@ TEST(ObjectModel, RowsCountIsTheGridsRowCountAndBoundsAddresses) {
   EXPECT_THROW(excel.SetRowCount(1048577), std::invalid_argument);
 }
 
-TEST(ObjectModel, DeletingTheSheetsCellsClearsEveryCell) {
+TEST(ExcelObjectModel, DeletingTheSheetsCellsClearsEveryCell) {
   auto excel = NewReport();
   auto sheet = excel.Worksheet("Data");
   for (const char* address : {"A1", "C7", "XFD1048576"}) {
@@ -169,7 +169,7 @@ TEST(ObjectModel, DeletingTheSheetsCellsClearsEveryCell) {
   EXPECT_EQ(ValueOf(sheet.get(), "C7").result.vt(), VT_EMPTY);
 }
 
-TEST(ObjectModel, DeletingPartsOfASheetMovesTheRestUpOrLeft) {
+TEST(ExcelObjectModel, DeletingPartsOfASheetMovesTheRestUpOrLeft) {
   auto excel = NewReport();
   auto sheet = excel.Worksheet("Data");
   // A1..C3 hold their own addresses.
@@ -190,7 +190,7 @@ TEST(ObjectModel, DeletingPartsOfASheetMovesTheRestUpOrLeft) {
   EXPECT_EQ(text_at("B1"), "C2");
 }
 
-TEST(ObjectModel, ValuePutsAreTypedAndReadBack) {
+TEST(ExcelObjectModel, ValuePutsAreTypedAndReadBack) {
   auto excel = NewReport();
   auto sheet = excel.Worksheet("Data");
   BSTR by_reference = AllocFromUtf8("42");
@@ -237,7 +237,7 @@ TEST(ObjectModel, ValuePutsAreTypedAndReadBack) {
   EXPECT_EQ(Get(GetObject(sheet.get(), u"Range", {Text("E1")}).get(), u"Formula").text(), "=SUM(D1:D4)");
 }
 
-TEST(ObjectModel, PutsACellWouldRefuseFail) {
+TEST(ExcelObjectModel, PutsACellWouldRefuseFail) {
   auto excel = NewReport();
   auto range = GetObject(excel.Worksheet("Data").get(), u"Range", {Text("A1")});
   const Variant refused[] = {Text("="), Text("=SUM(A2"), Text(std::string(32768, 'x')),
@@ -250,7 +250,7 @@ TEST(ObjectModel, PutsACellWouldRefuseFail) {
   EXPECT_TRUE(PutValue(range.get(), Text(std::string(32767, 'x'))).ok());
 }
 
-TEST(ObjectModel, DatesTakeADateFormatOnceAndKeepTheCellsOwn) {
+TEST(ExcelObjectModel, DatesTakeADateFormatOnceAndKeepTheCellsOwn) {
   auto excel = NewReport();
   auto sheet = excel.Worksheet("Data");
   const std::size_t formats = excel.workbook().styles().count();
@@ -274,7 +274,7 @@ TEST(ObjectModel, DatesTakeADateFormatOnceAndKeepTheCellsOwn) {
   EXPECT_EQ(number.result.get()->dblVal, 45366);
 }
 
-TEST(ObjectModel, RangesAddressCellsItemsAndDefaultMembers) {
+TEST(ExcelObjectModel, RangesAddressCellsItemsAndDefaultMembers) {
   auto excel = NewReport();
   auto sheet = excel.Worksheet("Data");
   auto address = [](const ComPtr<IDispatch>& range) { return Get(range.get(), u"Address").text(); };
@@ -294,7 +294,7 @@ TEST(ObjectModel, RangesAddressCellsItemsAndDefaultMembers) {
   EXPECT_EQ(Get(block.get(), u"Value").scode, kObjectError) << "several cells at once";
 }
 
-TEST(ObjectModel, StatusBarCursorAndScreenUpdatingKeepTheirStateAndAreLogged) {
+TEST(ExcelObjectModel, StatusBarCursorAndScreenUpdatingKeepTheirStateAndAreLogged) {
   testing_support::TempDir dir;
   const std::string log = dir / "excel.jsonl";
   auto excel = NewReport();
@@ -336,7 +336,7 @@ TEST(ObjectModel, StatusBarCursorAndScreenUpdatingKeepTheirStateAndAreLogged) {
   EXPECT_EQ(lines, expected);
 }
 
-TEST(ObjectModel, TheLogIsTheOneTheEnvironmentNames) {
+TEST(ExcelObjectModel, TheLogIsTheOneTheEnvironmentNames) {
   testing_support::TempDir dir;
   const std::string log = dir / "from-env.jsonl";
   ::setenv("VELMORA_EXCEL_LOG", log.c_str(), 1);
@@ -349,14 +349,14 @@ TEST(ObjectModel, TheLogIsTheOneTheEnvironmentNames) {
   EXPECT_EQ(nlohmann::json::parse(line), (nlohmann::json{{"op", "StatusBar"}, {"value", "hello"}}));
 }
 
-TEST(ObjectModel, VersionIsWhatTheHostSays) {
+TEST(ExcelObjectModel, VersionIsWhatTheHostSays) {
   auto excel = NewReport();
   EXPECT_EQ(Get(excel.Application().get(), u"Version").text(), "16.0");
   excel.SetVersion("12.0");
   EXPECT_EQ(Get(excel.Application().get(), u"Version").text(), "12.0");
 }
 
-TEST(ObjectModel, ObjectsOutliveTheHostsHandle) {
+TEST(ExcelObjectModel, ObjectsOutliveTheHostsHandle) {
   ComPtr<IDispatch> range;
   {
     auto excel = NewReport();
@@ -368,7 +368,7 @@ TEST(ObjectModel, ObjectsOutliveTheHostsHandle) {
   EXPECT_EQ(ValueOf(sheet.get(), "A1").text(), "still here");
 }
 
-TEST(ObjectModel, CallsFromAnotherThreadAreRefused) {
+TEST(ExcelObjectModel, CallsFromAnotherThreadAreRefused) {
   auto excel = NewReport();
   auto app = excel.Application();
   HRESULT invoke = S_OK, names = S_OK;

@@ -45,7 +45,7 @@ void WriteBulkyWorkbook(const fs::path& path) {
   excel.Save(path);
 }
 
-TEST(Save, AFailurePartWayLeavesTheOriginalAndNoTemporaryFile) {
+TEST(ExcelSave, AFailurePartWayLeavesTheOriginalAndNoTemporaryFile) {
   testing_support::TempDir dir;
   const fs::path target = dir.path() / "Report.xlsx";
   WriteBulkyWorkbook(target);
@@ -77,7 +77,7 @@ TEST(Save, AFailurePartWayLeavesTheOriginalAndNoTemporaryFile) {
   EXPECT_EQ(FilesIn(dir.path()), 1u) << "no temporary file is left";
 }
 
-TEST(Save, ATargetThatCannotBeWrittenFailsCleanly) {
+TEST(ExcelSave, ATargetThatCannotBeWrittenFailsCleanly) {
   testing_support::TempDir dir;
   const std::string names[] = {"Data"};
   auto excel = velexcel::Excel::NewWorkbook(names);
@@ -87,7 +87,7 @@ TEST(Save, ATargetThatCannotBeWrittenFailsCleanly) {
   EXPECT_EQ(FilesIn(dir.path()), 0u);
 }
 
-TEST(Save, SavingOverTheOpenedFileReplacesIt) {
+TEST(ExcelSave, SavingOverTheOpenedFileReplacesIt) {
   testing_support::TempDir dir;
   const fs::path target = dir.path() / "Report.xlsx";
   WriteBulkyWorkbook(target);

@@ -56,7 +56,7 @@ const Case kCases[] = {
     {"=\"open", Kind::kBadFormula},
 };
 
-TEST(TypeText, TypesLikeTypingIntoACell) {
+TEST(ExcelTypeText, TypesLikeTypingIntoACell) {
   std::string scratch;
   for (const Case& c : kCases) {
     const velexcel::TypedText typed = velexcel::TypeText(c.text, scratch);

@@ -48,7 +48,7 @@ void ExpectSameEntry(const json& before, const json& after, const std::string& p
   EXPECT_EQ(after["entries"][part], before["entries"][part]) << part << " should be copied as it was";
 }
 
-TEST(WorkbookFile, FillingTheSampleTemplateKeepsWhatTheFillDidNotTouch) {
+TEST(ExcelWorkbookFile, FillingTheSampleTemplateKeepsWhatTheFillDidNotTouch) {
   testing_support::TempDir dir;
   const std::string template_bytes = FileBytes(kTemplate);
   const std::string out = dir / "Report.xlsx";
@@ -117,7 +117,7 @@ TEST(WorkbookFile, FillingTheSampleTemplateKeepsWhatTheFillDidNotTouch) {
   EXPECT_EQ(after["names"].size(), 25u);
 }
 
-TEST(WorkbookFile, MacroWorkbookKeepsItsChartAndMacrosAndDropsTheCalculationChain) {
+TEST(ExcelWorkbookFile, MacroWorkbookKeepsItsChartAndMacrosAndDropsTheCalculationChain) {
   testing_support::TempDir dir;
   const std::string original = dir / "Macro.xlsm";
   const std::string out = dir / "Filled.xlsm";
@@ -161,7 +161,7 @@ TEST(WorkbookFile, MacroWorkbookKeepsItsChartAndMacrosAndDropsTheCalculationChai
   EXPECT_EQ(after["names"][0]["name"], "Amounts");
 }
 
-TEST(WorkbookFile, NewWorkbookHasItsSheetsNamesAndValues) {
+TEST(ExcelWorkbookFile, NewWorkbookHasItsSheetsNamesAndValues) {
   testing_support::TempDir dir;
   const std::string out = dir / "New.xlsx";
   {
@@ -197,7 +197,7 @@ TEST(WorkbookFile, NewWorkbookHasItsSheetsNamesAndValues) {
             "tab\there, bell\x07, _x0041_");
 }
 
-TEST(WorkbookFile, ALargeSheetIsCompressedInPiecesAndReadsBackWhole) {
+TEST(ExcelWorkbookFile, ALargeSheetIsCompressedInPiecesAndReadsBackWhole) {
   testing_support::TempDir dir;
   const std::string out = dir / "Large.xlsx";
   constexpr int kRows = 60000;
