@@ -8,7 +8,8 @@
 #
 # End to end: velmora text from a demo company of about a million lines with
 # 15 fields (the host, the runtime, the settings, the bridge server and the
-# writer), against the bridge's RunExport of the same query alone.
+# writer), against the bridge's RunExport of the same query alone; then the
+# writer again on the record file the bridge wrote for it, against cat.
 #
 # Usage: bench/textexport/run.sh [BUILD_DIR] [RECORDS] [TRANSACTIONS]
 #        RUNS=N (default 7) and END_TO_END=0 (to leave the second part out)
@@ -42,6 +43,10 @@ if [[ "${END_TO_END:-1}" != 0 ]]; then
   hyperfine --warmup 1 --runs "$(((runs + 1) / 2))" --export-json "$work/whole.json" \
     -n "velmora text" "$text" \
     -n "RunExport" "$build/bench/bridge_run_export $work/bridge.kxl 2025-01-01 2025-12-31"
+  cp "$work/company.csv" "$work/company-size.csv"
+  hyperfine --warmup 1 --runs "$runs" --export-json "$work/demo.json" \
+    -n "text export" "$build/bench/text_export_bench export $work/bridge.kxl $work/company.csv" \
+    -n "cat" "cat $work/company-size.csv > $work/copy.csv"
 fi
 
 python3 - "$work" <<'PY'
@@ -56,7 +61,10 @@ print("medians: text export %.3f s, cat %.3f s, ratio %.2f (target: at most 3)"
       % (w["text export"], w["cat"], w["text export"] / w["cat"]))
 e = medians("whole.json")
 if e:
-    print("medians: velmora text %.2f s, RunExport alone %.2f s; the export's own part %.2f s, %.2f times cat"
-          % (e["velmora text"], e["RunExport"], e["velmora text"] - e["RunExport"],
-             (e["velmora text"] - e["RunExport"]) / w["cat"]))
+    print("medians: velmora text %.2f s, RunExport alone %.2f s, the difference %.2f s"
+          % (e["velmora text"], e["RunExport"], e["velmora text"] - e["RunExport"]))
+d = medians("demo.json")
+if d:
+    print("medians on the demo company's record file: text export %.3f s, cat %.3f s, ratio %.2f"
+          % (d["text export"], d["cat"], d["text export"] / d["cat"]))
 PY

@@ -26,11 +26,20 @@ using Chunk = __m128i;
 using Flags = unsigned;  // one bit per byte, byte 0 in bit 0
 inline constexpr int kFlagShift = 1;  // from one byte's flag to the next one's
 inline constexpr int kLastByteShift = 15;
+inline constexpr Flags kFirstByte = 1;
 
 inline Chunk Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline Chunk Broadcast(char c) { return _mm_set1_epi8(c); }
 inline Flags Equal(Chunk chunk, Chunk c) { return static_cast<Flags>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, c))); }
+inline Flags EqualAny(Chunk chunk, const Chunk (&c)[4]) {
+  const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, c[0]), _mm_cmpeq_epi8(chunk, c[1])),
+                                   _mm_or_si128(_mm_cmpeq_epi8(chunk, c[2]), _mm_cmpeq_epi8(chunk, c[3])));
+  return static_cast<Flags>(_mm_movemask_epi8(any));
+}
 inline std::size_t FirstFlagged(Flags flags) { return static_cast<std::size_t>(std::countr_zero(flags)); }
+inline std::size_t LastFlagged(Flags flags) { return static_cast<std::size_t>(31 - std::countl_zero(flags)); }
+// The flags of the bytes before byte `at` of the chunk.
+inline Flags FlagsBefore(Flags flags, std::size_t at) { return flags & ((1u << at) - 1); }
 // The chunk with each NUL replaced by the delimiter's byte.
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
   const Chunk nul = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
@@ -42,6 +51,7 @@ using Chunk = std::uint64_t;
 using Flags = std::uint64_t;  // 0x80 in each flagged byte
 inline constexpr int kFlagShift = 8;
 inline constexpr int kLastByteShift = 56;
+inline constexpr Flags kFirstByte = 0x80;
 inline constexpr std::uint64_t kSevenBits = 0x7F7F7F7F7F7F7F7FULL;
 
 inline Chunk Load(const char* p) {
@@ -57,7 +67,12 @@ inline Flags Equal(Chunk chunk, Chunk c) {
   const std::uint64_t x = chunk ^ c;
   return ~(((x & kSevenBits) + kSevenBits) | x | kSevenBits);
 }
+inline Flags EqualAny(Chunk chunk, const Chunk (&c)[4]) {
+  return Equal(chunk, c[0]) | Equal(chunk, c[1]) | Equal(chunk, c[2]) | Equal(chunk, c[3]);
+}
 inline std::size_t FirstFlagged(Flags flags) { return static_cast<std::size_t>(std::countr_zero(flags)) / 8; }
+inline std::size_t LastFlagged(Flags flags) { return static_cast<std::size_t>(63 - std::countl_zero(flags)) / 8; }
+inline Flags FlagsBefore(Flags flags, std::size_t at) { return flags & ((std::uint64_t{1} << (8 * at)) - 1); }
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
   // Each NUL's flag 0x80 becomes 0xFF, which takes the delimiter in.
   const std::uint64_t nul_bytes = (Equal(chunk, 0) >> 7) * 0xFF;
@@ -68,47 +83,21 @@ inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
 
 }  // namespace record_scan
 
-// Whether a field of the record (fields separated by NUL) begins or ends with
-// a space.
-inline bool HasBlankAtFieldEdge(std::string_view record) {
-  using namespace record_scan;
-  if (record.empty()) return false;
-  if (record.front() == ' ' || record.back() == ' ') return true;
-  const Chunk nuls = Broadcast('\0'), spaces = Broadcast(' ');
-  const char* p = record.data();
-  const char* const end = p + record.size();
-  Flags carried_nul = 0, carried_space = 0;  // the previous chunk's last byte, as byte 0
-  for (; static_cast<std::size_t>(end - p) >= kStep; p += kStep) {
-    const Chunk chunk = Load(p);
-    const Flags nul = Equal(chunk, nuls), space = Equal(chunk, spaces);
-    // A space right after a NUL, or right before one.
-    if ((space & ((nul << kFlagShift) | carried_nul)) || (nul & ((space << kFlagShift) | carried_space))) return true;
-    carried_nul = nul >> kLastByteShift;
-    carried_space = space >> kLastByteShift;
-  }
-  bool after_nul = carried_nul != 0, after_space = carried_space != 0;
-  for (; p < end; ++p) {
-    if ((*p == ' ' && after_nul) || (*p == '\0' && after_space)) return true;
-    after_nul = *p == '\0';
-    after_space = *p == ' ';
-  }
-  return false;
-}
-
 struct FieldSpan {
   std::size_t begin = 0;
   std::size_t end = 0;  // the field's NUL, or the end of the record
   bool found = false;
 };
 
-// Finds the fields of a record (fields separated by NUL) that hold one of
-// four byte values.
+// Finds the fields of a record (fields separated by NUL) that may need
+// quoting: those holding a quotation mark, CR, LF or the delimiter's byte, and
+// those that begin or end with a space.
 class FieldFinder {
  public:
-  FieldFinder(char a, char b, char c, char d)
-      : bytes_{a, b, c, d},
-        chunks_{record_scan::Broadcast(a), record_scan::Broadcast(b), record_scan::Broadcast(c),
-                record_scan::Broadcast(d)} {}
+  explicit FieldFinder(char delimiter)
+      : bytes_{'"', '\r', '\n', delimiter},
+        chunks_{record_scan::Broadcast('"'), record_scan::Broadcast('\r'), record_scan::Broadcast('\n'),
+                record_scan::Broadcast(delimiter)} {}
 
   // The first such field from `from`, the start of a field, on.
   FieldSpan Find(std::string_view record, std::size_t from) const {
@@ -116,16 +105,42 @@ class FieldFinder {
     const char* const begin = record.data();
     const char* p = begin + from;
     const char* const end = begin + record.size();
+    const Chunk nuls = Broadcast('\0'), spaces = Broadcast(' ');
+    // The previous chunk's last byte, as byte 0: `from` starts a field.
+    Flags after_nul = kFirstByte, after_space = 0;
     for (; static_cast<std::size_t>(end - p) >= kStep; p += kStep) {
       const Chunk chunk = Load(p);
-      const Flags found = Equal(chunk, chunks_[0]) | Equal(chunk, chunks_[1]) | Equal(chunk, chunks_[2]) |
-                          Equal(chunk, chunks_[3]);
-      if (found != 0) return FieldAround(record, from, static_cast<std::size_t>(p - begin) + FirstFlagged(found));
+      const Flags nul = Equal(chunk, nuls), space = Equal(chunk, spaces);
+      const auto offset = static_cast<std::size_t>(p - begin);
+      // The field before this chunk ends with a space.
+      if (nul & after_space) return FieldAround(record, from, offset - 1);
+      const Flags found = EqualAny(chunk, chunks_) | (space & ((nul << kFlagShift) | after_nul)) |
+                          (space & (nul >> kFlagShift));
+      if (found != 0) {
+        const std::size_t at = FirstFlagged(found);
+        // The field mostly starts within the chunk, after its last NUL before the byte.
+        if (const Flags before = FlagsBefore(nul, at))
+          return FieldAround(record, offset + LastFlagged(before) + 1, offset + at);
+        return FieldAround(record, from, offset + at);
+      }
+      after_nul = nul >> kLastByteShift;
+      after_space = space >> kLastByteShift;
     }
+    bool field_start = after_nul != 0, blank_before = after_space != 0;
     for (; p < end; ++p) {
-      if (*p == bytes_[0] || *p == bytes_[1] || *p == bytes_[2] || *p == bytes_[3])
-        return FieldAround(record, from, static_cast<std::size_t>(p - begin));
+      const auto offset = static_cast<std::size_t>(p - begin);
+      const char c = *p;
+      if (c == '\0') {
+        if (blank_before) return FieldAround(record, from, offset - 1);
+        field_start = true;
+        continue;
+      }
+      if (c == bytes_[0] || c == bytes_[1] || c == bytes_[2] || c == bytes_[3] || (c == ' ' && field_start))
+        return FieldAround(record, from, offset);
+      field_start = false;
+      blank_before = c == ' ';
     }
+    if (blank_before) return FieldAround(record, from, record.size() - 1);  // the last field ends with a space
     return {};
   }
 

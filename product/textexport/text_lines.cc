@@ -22,12 +22,12 @@ TextLineWriter::TextLineWriter(util::TextOutputFile& output, std::string_view de
     : output_(output),
       quoter_(delimiter),
       runs_(delimiter.size() == 1 && delimiter.front() != '\0'),
-      may_need_quoting_('"', '\r', '\n', delimiter.empty() ? '"' : delimiter.front()) {
+      may_need_quoting_(delimiter.empty() ? '"' : delimiter.front()) {
   lines_.Room(kFlushSize + 4096);
 }
 
 void TextLineWriter::WriteTextLine(std::string_view record) {
-  if (runs_ && !HasBlankAtFieldEdge(record)) {
+  if (runs_) {
     AppendByRuns(record);
   } else {
     AppendFieldByField(record);

@@ -38,9 +38,8 @@ class TextLineWriter {
   // Field by field, for any delimiter.
   void AppendFieldByField(std::string_view record);
   // Runs of fields that need no quoting copied whole with their NULs
-  // replaced; only the fields holding a byte that may need quoting go
-  // through the quoter. For a one-byte delimiter and records without a blank
-  // at a field's edge.
+  // replaced; only the fields that may need it go through the quoter. For a
+  // one-byte delimiter.
   void AppendByRuns(std::string_view record);
   void EndLine();
 
