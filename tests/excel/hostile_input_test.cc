@@ -148,7 +148,7 @@ TEST(ExcelHostileInput, TargetsOutsideThePackageReachNothing) {
 
 // Damaged copies of the sample: every one opens or fails with an error.
 TEST(ExcelHostileInput, DamagedCopiesOfTheSampleNeverCrash) {
-  const std::string original = FileBytes("/work/shared/samples/report-template.xlsx");
+  const std::string original = FileBytes(VELMORA_SOURCE_DIR "/tests/data/report-template.xlsx");
   std::mt19937 random(20261222);
   int failed = 0, opened = 0;
   auto attempt = [&](const std::string& bytes) {

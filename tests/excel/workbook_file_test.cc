@@ -21,7 +21,7 @@ using namespace velcom;
 using namespace excel_test;
 using nlohmann::json;
 
-const std::string kTemplate = "/work/shared/samples/report-template.xlsx";
+const std::string kTemplate = VELMORA_SOURCE_DIR "/tests/data/report-template.xlsx";
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -15,7 +15,7 @@ using testing_support::BuildPath;
 using testing_support::ProcessResult;
 using testing_support::RunProcess;
 
-const std::string kTemplate = VELMORA_SOURCE_DIR "/../shared/samples/report-template.xlsx";
+const std::string kTemplate = VELMORA_SOURCE_DIR "/tests/data/report-template.xlsx";
 
 class Sheet : public testing_support::BridgeEnvironment {
  protected:
