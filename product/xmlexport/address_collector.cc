@@ -11,11 +11,21 @@ bool AddressCollector::RouteAddressField(std::string_view caption, std::string_v
 }
 
 void AddressCollector::Append(const AddressRoute& route, std::string_view value) {
+  BeginElement(route).append(value);
+  EndElement(route);
+}
+
+std::string& AddressCollector::BeginElement(const AddressRoute& route) {
+  used_ |= 1u << static_cast<int>(route.text);
   std::string& text = texts_[static_cast<int>(route.text)];
   text.push_back('<');
   text.append(route.element);
   text.push_back('>');
-  text.append(value);
+  return text;
+}
+
+void AddressCollector::EndElement(const AddressRoute& route) {
+  std::string& text = texts_[static_cast<int>(route.text)];
   text.append("</");
   text.append(route.element);
   text.append(">\n");
@@ -23,7 +33,7 @@ void AddressCollector::Append(const AddressRoute& route, std::string_view value)
 
 void AddressCollector::BuildAddressBlocks(std::string& out) const {
   for (int i = 0; i < kAddressTextCount; ++i) {
-    if (texts_[i].empty()) continue;
+    if ((used_ & (1u << i)) == 0) continue;
     const AddressBlockKind& kind = BlockKindOf(static_cast<AddressText>(i));
     out.push_back('<');
     out.append(kind.block);
@@ -46,7 +56,10 @@ std::string AddressCollector::BuildAddressBlocks() const {
 }
 
 void AddressCollector::Clear() {
-  for (std::string& text : texts_) text.clear();
+  for (int i = 0; i < kAddressTextCount; ++i) {
+    if (used_ & (1u << i)) texts_[i].clear();
+  }
+  used_ = 0;
 }
 
 }  // namespace velmora::xmlexport

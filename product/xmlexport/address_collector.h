@@ -20,6 +20,10 @@ class AddressCollector {
   // Appends a field whose route is known (the record writer looks routes up
   // once per column).
   void Append(const AddressRoute& route, std::string_view value);
+  // The same in two steps, the value appended in place in between:
+  // BeginElement returns the text with the start tag appended.
+  std::string& BeginElement(const AddressRoute& route);
+  void EndElement(const AddressRoute& route);
 
   // Appends the blocks of the texts that are not empty, in the fixed order of
   // the texts: "<Address>" (or "<Address_Lines>") LF, the type and source
@@ -32,6 +36,7 @@ class AddressCollector {
 
  private:
   std::array<std::string, kAddressTextCount> texts_;
+  unsigned used_ = 0;  // a bit for every text that is not empty
 };
 
 }  // namespace velmora::xmlexport

@@ -62,19 +62,15 @@ class ElementLines {
 
   // "<name>" value "</name>", the value escaped.
   void Element(std::string_view name, std::string_view value) {
-    std::string& line = out_.Block();
-    line.push_back('<');
-    line.append(name);
-    line.push_back('>');
-    AppendXmlEscaped(line, value);
-    line.append("</");
-    line.append(name);
-    line.push_back('>');
-    out_.EndBlock();
+    line_.assign("<").append(name).append(">");
+    AppendXmlEscaped(line_, value);
+    line_.append("</").append(name).append(">");
+    out_.WriteLine(line_);
   }
 
  private:
   DocumentOutput& out_;
+  std::string line_;
 };
 
 // A year field as "YYYY-MM-DD" when it reads as a date, else unchanged.

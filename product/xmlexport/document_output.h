@@ -4,7 +4,8 @@
 // of the failed write as soon as it is seen.
 #pragma once
 
-#include <string>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "product/util/output_file.h"
@@ -13,22 +14,33 @@ namespace velmora::xmlexport {
 
 class DocumentOutput {
  public:
-  explicit DocumentOutput(util::TextOutputFile& file) : file_(file) { buffer_.reserve(kFlushSize * 2); }
+  explicit DocumentOutput(util::TextOutputFile& file);
   DocumentOutput(const DocumentOutput&) = delete;
   DocumentOutput& operator=(const DocumentOutput&) = delete;
 
-  // One block: text, then CR LF.
+  void Append(std::string_view text) {
+    char* at = Reserve(text.size());
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    Commit(at + text.size());
+  }
+  // Ends a block with CR LF.
+  void EndBlock() {
+    Append("\r\n");
+    if (size_ >= kFlushSize) Flush();
+  }
   void WriteLine(std::string_view text) {
-    buffer_.append(text);
+    Append(text);
     EndBlock();
   }
 
-  // A block built in place: append to Block(), then call EndBlock().
-  std::string& Block() { return buffer_; }
-  void EndBlock() {
-    buffer_.append("\r\n");
-    if (buffer_.size() >= kFlushSize) Flush();
+  // Writing in place: room for at least `size` bytes from the returned
+  // position; Commit(end) keeps what was written up to end. Everything
+  // committed before may be written to the file by Reserve.
+  char* Reserve(std::size_t size) {
+    if (capacity_ - size_ < size) MakeRoom(size);
+    return buffer_.get() + size_;
   }
+  void Commit(char* end) { size_ = static_cast<std::size_t>(end - buffer_.get()); }
 
   // Hands everything gathered to the file; throws velsys::RuntimeError when
   // the file reports a write error.
@@ -36,8 +48,12 @@ class DocumentOutput {
 
  private:
   static constexpr std::size_t kFlushSize = 256 * 1024;
+  void MakeRoom(std::size_t size);
+
   util::TextOutputFile& file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
+  std::size_t capacity_;
 };
 
 }  // namespace velmora::xmlexport

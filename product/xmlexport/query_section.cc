@@ -37,15 +37,10 @@ class RecordSource {
 };
 
 void WriteSetting(DocumentOutput& out, std::string_view name, std::string_view value) {
-  std::string& line = out.Block();
-  line.push_back('<');
-  line.append(name);
-  line.push_back('>');
+  std::string line = "<" + std::string(name) + ">";
   AppendXmlEscaped(line, value);
-  line.append("</");
-  line.append(name);
-  line.push_back('>');
-  out.EndBlock();
+  line.append("</").append(name).append(">");
+  out.WriteLine(line);
 }
 
 // A modification date as "YYYY-MM-DD", empty when it is not a readable date.

@@ -1,9 +1,11 @@
 #include "product/xmlexport/record_writer.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "platform/sys/convert.h"
 #include "product/util/strings.h"
+#include "product/xmlexport/date_text.h"
 #include "product/xmlexport/markup_fragment.h"
 #include "product/xmlexport/table_helpers.h"
 #include "product/xmlexport/xml_text.h"
@@ -23,12 +25,36 @@ bool LooksLikeDate(std::string_view value) {
   return value.size() >= 6 && value.size() <= 10 && value.find_first_of("/-") != std::string_view::npos;
 }
 
+char* Copy(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+bool IsBounded(ValueTreatment treatment) {
+  switch (treatment) {
+    case ValueTreatment::kItemTable:
+    case ValueTreatment::kTaxTable:
+    case ValueTreatment::kDirectDepositTable:
+    case ValueTreatment::kTaxLaws:
+      return false;
+    default:
+      return true;
+  }
+}
+
+constexpr std::string_view kIndexOpen = "<Record_Set_Index>";
+constexpr std::string_view kIndexClose = "</Record_Set_Index>\n";
+constexpr std::size_t kMaxIndexDigits = 11;
+constexpr std::string_view kCustomFieldClose = "</Value>\n</Custom_Field>\n";
+
 }  // namespace
 
 RecordWriter::RecordWriter(std::span<const ColumnName> columns, std::string_view recordSetName, bool transactionMode)
     : transaction_mode_(transactionMode) {
   record_open_ = "<" + std::string(recordSetName) + ">\n";
   record_close_ = "</" + std::string(recordSetName) + ">";
+  fixed_bytes_ = record_open_.size() + kIndexOpen.size() + kMaxIndexDigits + kIndexClose.size() + 1 +
+                 record_close_.size() + 2;
   plans_.reserve(columns.size());
   for (const ColumnName& column : columns) {
     ColumnPlan plan;
@@ -36,6 +62,7 @@ RecordWriter::RecordWriter(std::span<const ColumnName> columns, std::string_view
     plan.open_tag = "<" + column.element + ">";
     plan.close_tag = "</" + column.element + ">\n";
     plan.treatment = TreatmentOf(plan.caption);
+    plan.bounded = IsBounded(plan.treatment);
     switch (plan.treatment) {
       case ValueTreatment::kItemTable: plan.table_row = WithoutLast(column.element, 1); break;
       case ValueTreatment::kTaxTable: plan.table_row = WithoutLast(column.element, 2); break;
@@ -44,54 +71,61 @@ RecordWriter::RecordWriter(std::span<const ColumnName> columns, std::string_view
     }
     plan.category = CategoryOf(plan.caption);
     plan.address = FindAddressRoute(plan.caption, recordSetName);
+    has_addresses_ = has_addresses_ || plan.address;
     const std::string& name = column.name;
     plan.custom_field = name.size() >= 5 && name.compare(0, 2, "CF") == 0 && name[4] == '_';
     if (plan.custom_field) {
-      plan.custom_index = XmlEscape(std::string_view(name).substr(2, 2));
-      plan.custom_label = XmlEscape(std::string_view(name).substr(5));
+      plan.custom_open = "<Custom_Field>\n<Index>" + XmlEscape(std::string_view(name).substr(2, 2)) +
+                         "</Index>\n<Name>" + XmlEscape(std::string_view(name).substr(5)) + "</Name>\n<Value>";
     }
+    fixed_bytes_ += plan.custom_field ? plan.custom_open.size() + kCustomFieldClose.size()
+                                      : plan.open_tag.size() + plan.close_tag.size();
+    fixed_bytes_ += kIsoDateTimeSize;  // a date may be longer than its text
     plans_.push_back(std::move(plan));
   }
 }
 
-void RecordWriter::TreatValue(const ColumnPlan& plan, std::string_view raw) {
-  value_.clear();
+char* RecordWriter::WriteValue(const ColumnPlan& plan, std::string_view raw, char* out) {
   switch (plan.treatment) {
     case ValueTreatment::kDate:
     case ValueTreatment::kDateTime:
-      if (const auto date = raw.empty() ? std::nullopt : velsys::ParseDate(raw)) {
-        value_ = plan.treatment == ValueTreatment::kDate ? velsys::FormatIsoDate(*date)
-                                                         : velsys::FormatIsoDateTime(*date);
-        if (!value_.empty()) return;  // ASCII digits and separators: nothing to escape
+      if (!raw.empty()) {
+        if (char* end = WriteIsoDateOfText(out, raw, plan.treatment == ValueTreatment::kDateTime)) return end;
       }
       break;
     case ValueTreatment::kLooseDate:
       if (LooksLikeDate(raw)) {
-        if (const auto date = velsys::ParseDate(raw)) {
-          value_ = velsys::FormatIsoDate(*date);
-          if (!value_.empty()) return;
-        }
+        if (char* end = WriteIsoDateOfText(out, raw, false)) return end;
       }
       break;
+    case ValueTreatment::kMarkup:
+      if (IsWellFormedFragment(raw)) return WriteAsciiMarkup(out, raw);
+      break;
+    case ValueTreatment::kTaxLine:
+      return WriteXmlEscaped(out, WithoutAngleBrackets(raw));
+    default:
+      break;
+  }
+  return WriteXmlEscaped(out, raw);
+}
+
+void RecordWriter::TreatValue(const ColumnPlan& plan, std::string_view raw, std::string& target) {
+  switch (plan.treatment) {
     case ValueTreatment::kItemTable:
     case ValueTreatment::kTaxTable:
     case ValueTreatment::kDirectDepositTable:
-      value_ = TableXml(plan.table_row, raw);
+      target.append(TableXml(plan.table_row, raw));
       return;
     case ValueTreatment::kTaxLaws:
-      value_ = TaxLawsXml(raw);
+      target.append(TaxLawsXml(raw));
       return;
-    case ValueTreatment::kMarkup:
-      AppendMarkupValue(value_, raw);
-      return;
-    case ValueTreatment::kTaxLine:
-      AppendXmlEscaped(value_, WithoutAngleBrackets(raw));
-      return;
-    case ValueTreatment::kTransactionId:
-    case ValueTreatment::kPlain:
+    default:
       break;
   }
-  AppendXmlEscaped(value_, raw);
+  const std::size_t old_size = target.size();
+  target.resize(old_size + raw.size() * kEscapedBytesPerByte + kIsoDateTimeSize);
+  char* const end = WriteValue(plan, raw, target.data() + old_size);
+  target.resize(static_cast<std::size_t>(end - target.data()));
 }
 
 bool RecordWriter::TestTransactionId(std::string_view raw, TransactionState& state, DocumentOutput& out) {
@@ -109,57 +143,79 @@ bool RecordWriter::TestTransactionId(std::string_view raw, TransactionState& sta
   return true;
 }
 
-void RecordWriter::AppendElement(std::string& text, const ColumnPlan& plan, std::string_view value) {
-  text.append(plan.open_tag);
-  text.append(value);
-  text.append(plan.close_tag);
-}
-
-void RecordWriter::Place(const ColumnPlan& plan, bool startsTransaction) {
-  if (transaction_mode_) {
-    const bool transaction_level =
-        plan.category == FieldCategory::kTransaction || plan.category == FieldCategory::kBoth;
-    if (transaction_level && startsTransaction) AppendElement(properties_, plan, value_);
-    if (plan.category == FieldCategory::kDetail || plan.category == FieldCategory::kBoth) {
-      AppendElement(detail_, plan, value_);
-    }
-    return;
-  }
-  if (plan.custom_field) {
-    detail_.append("<Custom_Field>\n<Index>");
-    detail_.append(plan.custom_index);
-    detail_.append("</Index>\n<Name>");
-    detail_.append(plan.custom_label);
-    detail_.append("</Name>\n<Value>");
-    detail_.append(value_);
-    detail_.append("</Value>\n</Custom_Field>\n");
-    return;
-  }
-  AppendElement(detail_, plan, value_);
+char* RecordWriter::WriteRecordStart(char* out, std::int32_t recordNumber) const {
+  out = Copy(out, record_open_);
+  out = Copy(out, kIndexOpen);
+  out = std::to_chars(out, out + kMaxIndexDigits, recordNumber).ptr;
+  return Copy(out, kIndexClose);
 }
 
 void RecordWriter::WriteTransactionRecord(std::string_view record, std::int32_t recordNumber,
                                           TransactionState& state, DocumentOutput& out) {
-  char number[16];
-  const auto number_end = std::to_chars(number, number + sizeof number, recordNumber).ptr;
-  detail_.assign("<Record_Set_Index>");
-  detail_.append(number, number_end);
-  detail_.append("</Record_Set_Index>\n");
-  properties_.clear();
-  addresses_.Clear();
-  bool starts_transaction = false;
-  // Only a record's first id column is tested: a second one (a master id
-  // beside the transaction id) would otherwise close a transaction twice.
-  bool id_tested = false;
+  if (transaction_mode_) {
+    WriteGroupedRecord(record, recordNumber, state, out);
+  } else {
+    WriteRecordElement(record, recordNumber, out);
+  }
+}
 
+void RecordWriter::WriteRecordElement(std::string_view record, std::int32_t recordNumber, DocumentOutput& out) {
+  // Room for the whole element with every value at its longest, so that the
+  // element is written once, in place.
+  const std::size_t room = fixed_bytes_ + record.size() * kEscapedBytesPerByte;
+  char* at = WriteRecordStart(out.Reserve(room), recordNumber);
+  addresses_.Clear();
   std::size_t position = 1;
   for (std::size_t field = 0; position != 0; ++field) {
     const acquire::Field next = NextFieldUnwrapped(record, position);
     position = next.next;
     if (field >= plans_.size()) continue;  // a field beyond the last caption
     const ColumnPlan& plan = plans_[field];
-    TreatValue(plan, next.text);
-    if (plan.treatment == ValueTreatment::kTransactionId && transaction_mode_ && !id_tested) {
+    if (plan.address) {
+      TreatValue(plan, next.text, addresses_.BeginElement(*plan.address));
+      addresses_.EndElement(*plan.address);
+      continue;
+    }
+    at = Copy(at, plan.custom_field ? std::string_view(plan.custom_open) : std::string_view(plan.open_tag));
+    if (plan.bounded) {
+      at = WriteValue(plan, next.text, at);
+    } else {
+      value_.clear();
+      TreatValue(plan, next.text, value_);
+      out.Commit(at);
+      at = Copy(out.Reserve(value_.size() + room), value_);
+    }
+    at = Copy(at, plan.custom_field ? kCustomFieldClose : std::string_view(plan.close_tag));
+  }
+  *at++ = '\n';
+  out.Commit(at);
+  if (has_addresses_) {
+    blocks_.clear();
+    addresses_.BuildAddressBlocks(blocks_);
+    out.Append(blocks_);
+  }
+  out.Append(record_close_);
+  out.EndBlock();
+}
+
+void RecordWriter::WriteGroupedRecord(std::string_view record, std::int32_t recordNumber, TransactionState& state,
+                                      DocumentOutput& out) {
+  detail_.clear();
+  properties_.clear();
+  addresses_.Clear();
+  bool starts_transaction = false;
+  // Only a record's first id column is tested: a second one (a master id
+  // beside the transaction id) would otherwise close a transaction twice.
+  bool id_tested = false;
+  std::size_t position = 1;
+  for (std::size_t field = 0; position != 0; ++field) {
+    const acquire::Field next = NextFieldUnwrapped(record, position);
+    position = next.next;
+    if (field >= plans_.size()) continue;
+    const ColumnPlan& plan = plans_[field];
+    value_.clear();
+    TreatValue(plan, next.text, value_);
+    if (plan.treatment == ValueTreatment::kTransactionId && !id_tested) {
       id_tested = true;
       if (TestTransactionId(next.text, state, out)) starts_transaction = true;
     }
@@ -167,25 +223,33 @@ void RecordWriter::WriteTransactionRecord(std::string_view record, std::int32_t 
       addresses_.Append(*plan.address, value_);
       continue;
     }
-    Place(plan, starts_transaction);
+    // A transaction-level field reaches the properties only once its record
+    // has shown that it starts a transaction; custom fields are detail fields.
+    const bool transaction_level =
+        plan.category == FieldCategory::kTransaction || plan.category == FieldCategory::kBoth;
+    if (transaction_level && starts_transaction) AppendElement(properties_, plan, value_);
+    if (plan.category == FieldCategory::kDetail || plan.category == FieldCategory::kBoth) {
+      AppendElement(detail_, plan, value_);
+    }
   }
-
-  std::string& after_fields = transaction_mode_ ? properties_ : detail_;
-  after_fields.push_back('\n');
-  addresses_.BuildAddressBlocks(after_fields);
-
-  if (transaction_mode_ && starts_transaction) {
-    std::string& block = out.Block();
-    block.append("<Transaction>\n<Transaction_Properties>\n");
-    block.append(properties_);
-    block.append("</Transaction_Properties>");
+  properties_.push_back('\n');
+  addresses_.BuildAddressBlocks(properties_);
+  if (starts_transaction) {
+    out.Append("<Transaction>\n<Transaction_Properties>\n");
+    out.Append(properties_);
+    out.Append("</Transaction_Properties>");
     out.EndBlock();
   }
-  std::string& block = out.Block();
-  block.append(record_open_);
-  block.append(detail_);
-  block.append(record_close_);
+  out.Commit(WriteRecordStart(out.Reserve(fixed_bytes_), recordNumber));
+  out.Append(detail_);
+  out.Append(record_close_);
   out.EndBlock();
+}
+
+void RecordWriter::AppendElement(std::string& text, const ColumnPlan& plan, std::string_view value) {
+  text.append(plan.open_tag);
+  text.append(value);
+  text.append(plan.close_tag);
 }
 
 void RecordWriter::CloseTransaction(TransactionState& state, DocumentOutput& out) {

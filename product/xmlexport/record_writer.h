@@ -49,29 +49,42 @@ class RecordWriter {
     std::string close_tag;  // "</element>" LF
     std::string table_row;  // the row element of a colon table
     ValueTreatment treatment = ValueTreatment::kPlain;
+    // The value's XML is at most kEscapedBytesPerByte bytes a byte (or a
+    // date): written in place. Tables and tax laws are built apart.
+    bool bounded = true;
     FieldCategory category = FieldCategory::kDetail;
     std::optional<AddressRoute> address;
     // Record mode: a column named CFnn_Label is a custom field.
     bool custom_field = false;
-    std::string custom_index;  // "nn", escaped
-    std::string custom_label;  // "Label", escaped
+    std::string custom_open;  // "<Custom_Field>" ... "<Value>", with the index and label escaped
   };
 
-  // value_ becomes the field's value as XML.
-  void TreatValue(const ColumnPlan& plan, std::string_view raw);
+  // Writes a bounded value's XML in place: room for kEscapedBytesPerByte
+  // bytes a byte of raw, and kIsoDateTimeSize more.
+  static char* WriteValue(const ColumnPlan& plan, std::string_view raw, char* out);
+  // Appends any value's XML to target.
+  static void TreatValue(const ColumnPlan& plan, std::string_view raw, std::string& target);
   // Whether the id starts a new transaction (closing the open one first).
-  bool TestTransactionId(std::string_view raw, TransactionState& state, DocumentOutput& out);
-  void Place(const ColumnPlan& plan, bool startsTransaction);
+  static bool TestTransactionId(std::string_view raw, TransactionState& state, DocumentOutput& out);
+  void WriteRecordElement(std::string_view record, std::int32_t recordNumber, DocumentOutput& out);
+  void WriteGroupedRecord(std::string_view record, std::int32_t recordNumber, TransactionState& state,
+                          DocumentOutput& out);
+  char* WriteRecordStart(char* out, std::int32_t recordNumber) const;
   static void AppendElement(std::string& text, const ColumnPlan& plan, std::string_view value);
 
   std::vector<ColumnPlan> plans_;
   std::string record_open_;   // "<recordSetName>" LF
   std::string record_close_;  // "</recordSetName>"
   bool transaction_mode_;
+  bool has_addresses_ = false;
+  // The bytes of a record element besides its values (tags, custom-field
+  // lines, the index, the empty line and the line end).
+  std::size_t fixed_bytes_ = 0;
   // Reused from record to record.
   std::string value_;
   std::string detail_;
   std::string properties_;
+  std::string blocks_;
   AddressCollector addresses_;
 };
 

@@ -1,7 +1,10 @@
 #include "product/xmlexport/xml_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace velmora::xmlexport {
 namespace {
@@ -41,12 +44,12 @@ std::string_view EntityOf(char c) {
   }
 }
 
-void AppendCharacterReference(std::string& out, char32_t point) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(point)).ptr;
-  out.append("&#");
-  out.append(digits, end);
-  out.push_back(';');
+char* WriteCharacterReference(char* out, char32_t point) {
+  *out++ = '&';
+  *out++ = '#';
+  out = std::to_chars(out, out + 8, static_cast<std::uint32_t>(point)).ptr;
+  *out++ = ';';
+  return out;
 }
 
 // Decodes the UTF-8 sequence at text[at]; returns its length, 0 when it is
@@ -74,39 +77,78 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& point) {
   return size;
 }
 
-// Appends the character at text[at] that is not ASCII; returns the bytes used.
-std::size_t AppendNonAscii(std::string& out, std::string_view text, std::size_t at) {
+// Writes the character at text[at] that is not ASCII; at advances past it.
+// At most 10 bytes ("&#1114111;") for the 4 bytes of the longest sequence.
+char* WriteNonAscii(char* out, std::string_view text, std::size_t& at) {
   char32_t point = 0;
   const std::size_t size = DecodeUtf8(text, at, point);
   if (size == 0) {
-    out.push_back('?');
-    return 1;
+    ++at;
+    *out++ = '?';
+    return out;
   }
-  if (point == 0xFFFE || point == 0xFFFF) {
-    out.push_back('?');  // not characters to XML
-  } else {
-    AppendCharacterReference(out, point);
+  at += size;
+  if (point == 0xFFFE || point == 0xFFFF) {  // not characters to XML
+    *out++ = '?';
+    return out;
   }
-  return size;
+  return WriteCharacterReference(out, point);
+}
+
+// Whether any of the word's eight bytes is one character data cannot copy:
+// above ASCII, a control character (tab and line feed included, which the
+// byte loop then copies), or a markup character. The test may flag a word
+// that holds none; it never misses one.
+bool WordNeedsEscaping(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  std::uint64_t flags = word & kHighs;
+  flags |= (word - kOnes * 0x20) & ~word & kHighs;
+  for (const char c : {'&', '<', '>', '\'', '"'}) flags |= has_zero_byte(word ^ (kOnes * static_cast<unsigned char>(c)));
+  return flags != 0;
+}
+
+char* WriteClassified(char* out, std::string_view text, const std::array<ByteClass, 256>& classes) {
+  const char* const data = text.data();
+  const bool plain_runs = &classes == &kDataClasses;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (plain_runs) {
+      // Runs of plain text eight bytes at a time.
+      for (std::uint64_t word; text.size() - i >= 8; i += 8) {
+        std::memcpy(&word, data + i, 8);
+        if (WordNeedsEscaping(word)) break;
+        std::memcpy(out, &word, 8);
+        out += 8;
+      }
+    }
+    // The flagged word (or the rest) a byte at a time.
+    for (const std::size_t stop = std::min(text.size(), i + 8); i < stop;) {
+      const char c = data[i];
+      switch (classes[static_cast<unsigned char>(c)]) {
+        case ByteClass::kCopy: *out++ = c; ++i; break;
+        case ByteClass::kMarkup: {
+          const std::string_view entity = EntityOf(c);
+          std::memcpy(out, entity.data(), entity.size());
+          out += entity.size();
+          ++i;
+          break;
+        }
+        case ByteClass::kCarriage: std::memcpy(out, "&#13;", 5); out += 5; ++i; break;
+        case ByteClass::kForbidden: *out++ = '?'; ++i; break;
+        case ByteClass::kNonAscii: out = WriteNonAscii(out, text, i); break;
+      }
+    }
+  }
+  return out;
 }
 
 void AppendClassified(std::string& out, std::string_view text, const std::array<ByteClass, 256>& classes) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t run = i;
-    while (run < text.size() && classes[static_cast<unsigned char>(text[run])] == ByteClass::kCopy) ++run;
-    out.append(text.data() + i, run - i);
-    i = run;
-    if (i == text.size()) break;
-    const char c = text[i];
-    switch (classes[static_cast<unsigned char>(c)]) {
-      case ByteClass::kMarkup: out.append(EntityOf(c)); ++i; break;
-      case ByteClass::kCarriage: out.append("&#13;"); ++i; break;
-      case ByteClass::kForbidden: out.push_back('?'); ++i; break;
-      case ByteClass::kNonAscii: i += AppendNonAscii(out, text, i); break;
-      case ByteClass::kCopy: break;
-    }
-  }
+  const std::size_t old_size = out.size();
+  out.resize(old_size + text.size() * kEscapedBytesPerByte);
+  char* const end = WriteClassified(out.data() + old_size, text, classes);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 bool IsAsciiNameCharacter(char c) {
@@ -122,6 +164,8 @@ char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c 
 
 void AppendXmlEscaped(std::string& out, std::string_view text) { AppendClassified(out, text, kDataClasses); }
 
+char* WriteXmlEscaped(char* out, std::string_view text) { return WriteClassified(out, text, kDataClasses); }
+
 std::string XmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -130,6 +174,8 @@ std::string XmlEscape(std::string_view text) {
 }
 
 void AppendAsciiMarkup(std::string& out, std::string_view text) { AppendClassified(out, text, kMarkupClasses); }
+
+char* WriteAsciiMarkup(char* out, std::string_view text) { return WriteClassified(out, text, kMarkupClasses); }
 
 std::string MakeXmlName(std::string_view name, std::string_view fallback) {
   if (name.empty()) return std::string(fallback);

@@ -32,10 +32,16 @@ inline acquire::Field NextFieldUnwrapped(std::string_view record, std::size_t st
 void AppendXmlEscaped(std::string& out, std::string_view text);
 std::string XmlEscape(std::string_view text);
 
+// The same written in place: out must have room for kEscapedBytesPerByte
+// bytes for every byte of text; returns the end of what was written.
+inline constexpr std::size_t kEscapedBytesPerByte = 6;  // '"' as "&quot;"
+char* WriteXmlEscaped(char* out, std::string_view text);
+
 // Appends text that is already markup: only characters outside ASCII become
 // character references (and characters XML cannot hold "?"), the rest is
 // copied as it is.
 void AppendAsciiMarkup(std::string& out, std::string_view text);
+char* WriteAsciiMarkup(char* out, std::string_view text);  // room as for WriteXmlEscaped
 
 // A name XML accepts for an element, made from name: ASCII letters, digits,
 // "_", "-" and "." stay, every other character (a blank, punctuation, a

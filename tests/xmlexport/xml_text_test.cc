@@ -36,6 +36,12 @@ TEST(XmlEscape, MarkupCharactersBecomeEntitiesAndTheRestStaysReadable) {
       {"bad\xC3", "bad?"},               // cut short
       {"\xC0\x80", "??"},                // overlong
       {"\xED\xA0\x80", "???"},           // a surrogate
+      // Long texts go eight bytes at a time: specials in every position.
+      {"abcdefghijklmnop", "abcdefghijklmnop"},
+      {"abcdefgh&ijklmnopq<rstuvwx>", "abcdefgh&amp;ijklmnopq&lt;rstuvwx&gt;"},
+      {"1234567\xC3\xA9" "89abcdefghij\"", "1234567&#233;89abcdefghij&quot;"},
+      {"tab\there and\nnewline, then more text", "tab\there and\nnewline, then more text"},
+      {"a fairly long text\r\nwith a line end", "a fairly long text&#13;\nwith a line end"},
   };
   for (const auto& c : cases) EXPECT_EQ(XmlEscape(c.text), c.escaped) << c.text;
 }
