@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev libzip-dev libpugixml-dev libxlsxwriter-dev
   nlohmann-json3-dev libcli11-dev zlib1g-dev libexpat1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-openpyxl hyperfine time
+  python3 python3-openpyxl hyperfine time libxml2-utils
 )
 
 missing=()
