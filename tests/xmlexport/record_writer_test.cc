@@ -167,6 +167,34 @@ TEST(RecordWriter, TransactionModeGroupsRecordsByTheirId) {
                 "</Transaction>\r\n");
 }
 
+TEST(RecordWriter, CategoriesDecideWhereATransactionsFieldsGo) {
+  const struct {
+    std::string caption;
+    bool in_properties, in_record;
+  } cases[] = {
+      {"TYPE", true, false},           {"DUE_DATE", true, false},      {"SALES_REP", true, false},
+      {"COMPANY_NAME", true, false},   {"EMAIL", true, false},         {"FED_ALLOW", true, false},
+      {"STATE_MISC3", true, false},    {"CUSTOM_7", true, false},      {"TRANSACTION_NAME_CUSTOM_15", true, false},
+      {"TERMS", true, false},          {"ACCRUED_SICK_MIN", true, false}, {"MO445", true, false},
+      {"WEEK_END_WK", true, false},    {"SSN", true, false},           {"PENSION_PLAN", true, false},
+      {"SALUTATION", true, false},     // in a name list; elsewhere an address field
+      {"NUM", true, true},             {"DOCNUM", true, true},         {"PAY_METHOD", true, true},
+      {"AMOUNT", false, true},         {"CUSTOM_16", false, true},     {"CUSTOM_07", false, true},
+      {"ACCOUNT", false, true},        {"CF01_Region", false, true},
+  };
+  for (const auto& c : cases) {
+    const std::string text = WriteRecords({"TRANS_ID", c.caption}, {{"1", "v"}}, "Name", true);
+    const std::size_t properties_end = text.find("</Transaction_Properties>");
+    const std::size_t at = text.find("<" + c.caption + ">v</" + c.caption + ">");
+    const std::size_t again = at == std::string::npos ? at : text.find("<" + c.caption + ">v", at + 1);
+    const bool in_properties = at != std::string::npos && at < properties_end;
+    const bool in_record = (at != std::string::npos && at > properties_end) ||
+                           (again != std::string::npos && again > properties_end);
+    EXPECT_EQ(in_properties, c.in_properties) << c.caption << "\n" << text;
+    EXPECT_EQ(in_record, c.in_record) << c.caption << "\n" << text;
+  }
+}
+
 TEST(RecordWriter, ColumnsBeforeTheIdReachOnlyTheDetail) {
   // NAME (transaction level) before the id is written nowhere; NUM (both) still
   // reaches the record element.
