@@ -171,12 +171,21 @@ TEST_F(Bridge, WritesValuesAsASpreadsheetReadsThem) {
 
 TEST_F(Bridge, FieldListsMustNameKnownFields) {
   Settings s = kPlain;
-  s.push_back({"kvQueryType", "kvCOA"});
+  s.push_back({"kvQueryType", "kvPayrollList"});
   s.push_back({"fieldList", "Name, Shoe Size"});
   auto records = Export(s);
   EXPECT_EQ(hr, velcom::E_INVALIDARG);
   EXPECT_NE(description.find("SHOE_SIZE"), std::string::npos) << description;
   EXPECT_TRUE(records.empty());  // nothing is written
+
+  // Lists give their own columns: field lists left by a report do not reach them.
+  s.push_back({"kvQueryType", "kvCOA"});
+  s.push_back({"sumFieldList", "Quantity"});
+  s.push_back({"kvQuerySubtotalType", "summaryRows"});
+  records = Export(s);
+  ASSERT_EQ(hr, velcom::S_OK) << description;
+  EXPECT_EQ(records.at(1).at(0), "NAME");
+  EXPECT_EQ(records.size() - 2, 28u);
   Save({{"fieldList", ""}, {"kvQueryType", "kvNoSuchList"}});
   Export({});
   EXPECT_EQ(hr, velcom::E_INVALIDARG);

@@ -63,6 +63,10 @@ class Builder {
   Builder(Database& db, const QueryDef& q, const QueryOptions& o) : db_(db), q_(q), o_(o) {}
 
   BuiltQuery Build() {
+    // Field lists and summaries describe transaction reports; a list always
+    // gives its own columns, whatever field lists an earlier report left in
+    // the store.
+    summary_rows_ = q_.transactions && o_.summary_rows;
     ChooseColumns();
     BuildWhere();
     BuiltQuery out;
@@ -71,17 +75,17 @@ class Builder {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const Column& c = columns_[i];
       if (i) select += ", ";
-      if (o_.summary_rows && c.summed) {
+      if (summary_rows_ && c.summed) {
         select += "SUM(" + c.expression + ")";
       } else {
         select += c.expression;
-        if (o_.summary_rows) group += (group.empty() ? "" : ", ") + c.expression;
+        if (summary_rows_) group += (group.empty() ? "" : ", ") + c.expression;
       }
       out.captions.push_back(c.caption);
       out.kinds.push_back(c.kind);
     }
     std::string body = select + " " + Dated(q_.from) + where_;
-    if (o_.summary_rows && !group.empty()) body += " GROUP BY " + group;
+    if (summary_rows_ && !group.empty()) body += " GROUP BY " + group;
     out.count_sql = "SELECT COUNT(*) FROM (" + body + ")";
     out.select_sql = body + " ORDER BY " + OrderBy();
     out.bindings = std::move(bindings_);
@@ -97,29 +101,32 @@ class Builder {
   }
 
   void ChooseColumns() {
+    static const std::vector<std::string> kNone;
+    const std::vector<std::string>& fields = q_.transactions ? o_.fields : kNone;
+    const std::vector<std::string>& sum_fields = q_.transactions ? o_.sum_fields : kNone;
     auto is_summed = [&](std::string_view caption) {
-      return std::find(o_.sum_fields.begin(), o_.sum_fields.end(), caption) != o_.sum_fields.end();
+      return std::find(sum_fields.begin(), sum_fields.end(), caption) != sum_fields.end();
     };
-    for (const std::string& caption : o_.sum_fields) {
+    for (const std::string& caption : sum_fields) {
       const ColumnDef* def = FindColumn(q_, caption);
       if (def == nullptr) UnknownField(q_, "sumFieldList", caption);
-      if (o_.summary_rows && !IsNumeric(def->kind))
+      if (summary_rows_ && !IsNumeric(def->kind))
         throw BridgeError(velcom::E_INVALIDARG, "The setting sumFieldList names " + caption +
                                                     ", which is not a number and cannot be summed");
     }
-    if (o_.fields.empty()) {
+    if (fields.empty()) {
       for (std::string_view caption : q_.default_columns) {
         if (!is_summed(caption)) Add(*FindColumn(q_, caption), false);
       }
       AddCustomFields();
     } else {
-      for (const std::string& caption : o_.fields) {
+      for (const std::string& caption : fields) {
         const ColumnDef* def = FindColumn(q_, caption);
         if (def == nullptr) UnknownField(q_, "fieldList", caption);
         if (!is_summed(caption)) Add(*def, false);
       }
     }
-    for (const std::string& caption : o_.sum_fields) Add(*FindColumn(q_, caption), true);
+    for (const std::string& caption : sum_fields) Add(*FindColumn(q_, caption), true);
   }
 
   // One column CFnn_Label for each custom field the listed names use.
@@ -175,7 +182,7 @@ class Builder {
   }
 
   std::string OrderBy() const {
-    if (!o_.summary_rows) return std::string(q_.order_by);
+    if (!summary_rows_) return std::string(q_.order_by);
     std::string order;
     if (o_.summary_sort) {
       for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -198,6 +205,7 @@ class Builder {
   Database& db_;
   const QueryDef& q_;
   const QueryOptions& o_;
+  bool summary_rows_ = false;
   std::vector<Column> columns_;
   std::string where_;
   std::vector<Binding> bindings_;
