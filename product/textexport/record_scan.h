@@ -5,6 +5,7 @@
 // the word form, so that tests cover both).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -38,8 +39,9 @@ inline Flags EqualAny(Chunk chunk, const Chunk (&c)[4]) {
 }
 inline std::size_t FirstFlagged(Flags flags) { return static_cast<std::size_t>(std::countr_zero(flags)); }
 inline std::size_t LastFlagged(Flags flags) { return static_cast<std::size_t>(31 - std::countl_zero(flags)); }
-// The flags of the bytes before byte `at` of the chunk.
+// The flags of the bytes before, and after, byte `at` of the chunk.
 inline Flags FlagsBefore(Flags flags, std::size_t at) { return flags & ((1u << at) - 1); }
+inline Flags FlagsAfter(Flags flags, std::size_t at) { return flags & ~((2u << at) - 1); }
 // The chunk with each NUL replaced by the delimiter's byte.
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
   const Chunk nul = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
@@ -73,6 +75,9 @@ inline Flags EqualAny(Chunk chunk, const Chunk (&c)[4]) {
 inline std::size_t FirstFlagged(Flags flags) { return static_cast<std::size_t>(std::countr_zero(flags)) / 8; }
 inline std::size_t LastFlagged(Flags flags) { return static_cast<std::size_t>(63 - std::countl_zero(flags)) / 8; }
 inline Flags FlagsBefore(Flags flags, std::size_t at) { return flags & ((std::uint64_t{1} << (8 * at)) - 1); }
+inline Flags FlagsAfter(Flags flags, std::size_t at) {
+  return flags & ~(((std::uint64_t{1} << (8 * at)) << 8) - 1);  // nothing after byte 7
+}
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
   // Each NUL's flag 0x80 becomes 0xFF, which takes the delimiter in.
   const std::uint64_t nul_bytes = (Equal(chunk, 0) >> 7) * 0xFF;
@@ -94,67 +99,73 @@ struct FieldSpan {
 // those that begin or end with a space.
 class FieldFinder {
  public:
+  // delimiter is not NUL.
   explicit FieldFinder(char delimiter)
-      : bytes_{'"', '\r', '\n', delimiter},
-        chunks_{record_scan::Broadcast('"'), record_scan::Broadcast('\r'), record_scan::Broadcast('\n'),
+      : wanted_{record_scan::Broadcast('"'), record_scan::Broadcast('\r'), record_scan::Broadcast('\n'),
                 record_scan::Broadcast(delimiter)} {}
 
   // The first such field from `from`, the start of a field, on.
   FieldSpan Find(std::string_view record, std::size_t from) const {
     using namespace record_scan;
-    const char* const begin = record.data();
-    const char* p = begin + from;
-    const char* const end = begin + record.size();
-    const Chunk nuls = Broadcast('\0'), spaces = Broadcast(' ');
-    // The previous chunk's last byte, as byte 0: `from` starts a field.
-    Flags after_nul = kFirstByte, after_space = 0;
-    for (; static_cast<std::size_t>(end - p) >= kStep; p += kStep) {
-      const Chunk chunk = Load(p);
-      const Flags nul = Equal(chunk, nuls), space = Equal(chunk, spaces);
-      const auto offset = static_cast<std::size_t>(p - begin);
-      // The field before this chunk ends with a space.
-      if (nul & after_space) return FieldAround(record, from, offset - 1);
-      const Flags found = EqualAny(chunk, chunks_) | (space & ((nul << kFlagShift) | after_nul)) |
-                          (space & (nul >> kFlagShift));
-      if (found != 0) {
-        const std::size_t at = FirstFlagged(found);
-        // The field mostly starts within the chunk, after its last NUL before the byte.
-        if (const Flags before = FlagsBefore(nul, at))
-          return FieldAround(record, offset + LastFlagged(before) + 1, offset + at);
-        return FieldAround(record, from, offset + at);
-      }
-      after_nul = nul >> kLastByteShift;
-      after_space = space >> kLastByteShift;
+    Carry carry;
+    std::size_t offset = from;
+    for (; record.size() - offset >= kStep; offset += kStep) {
+      const FieldSpan field = Scan(record, from, offset, Load(record.data() + offset), carry);
+      if (field.found) return field;
     }
-    bool field_start = after_nul != 0, blank_before = after_space != 0;
-    for (; p < end; ++p) {
-      const auto offset = static_cast<std::size_t>(p - begin);
-      const char c = *p;
-      if (c == '\0') {
-        if (blank_before) return FieldAround(record, from, offset - 1);
-        field_start = true;
-        continue;
-      }
-      if (c == bytes_[0] || c == bytes_[1] || c == bytes_[2] || c == bytes_[3] || (c == ' ' && field_start))
-        return FieldAround(record, from, offset);
-      field_start = false;
-      blank_before = c == ' ';
+    if (offset == record.size()) {
+      if (carry.after_space) return FieldAround(record, from, record.size() - 1);  // the last field ends with a space
+      return {};
     }
-    if (blank_before) return FieldAround(record, from, record.size() - 1);  // the last field ends with a space
-    return {};
+    // The rest of the record followed by NULs: its end ends a field as a NUL does.
+    char rest[kStep] = {};
+    std::memcpy(rest, record.data() + offset, record.size() - offset);
+    return Scan(record, from, offset, Load(rest), carry);
   }
 
  private:
-  // The field that holds the byte at `at`; it starts at `from` or later.
-  static FieldSpan FieldAround(std::string_view record, std::size_t from, std::size_t at) {
-    std::size_t field_begin = at;
-    while (field_begin > from && record[field_begin - 1] != '\0') --field_begin;
-    const std::size_t nul = record.find('\0', at);
-    return {field_begin, nul == std::string_view::npos ? record.size() : nul, true};
+  // The previous chunk's last byte, as byte 0 of the next; `from` starts a field.
+  struct Carry {
+    record_scan::Flags after_nul = record_scan::kFirstByte;
+    record_scan::Flags after_space = 0;
+  };
+
+  // The chunk of the record at `offset`.
+  FieldSpan Scan(std::string_view record, std::size_t from, std::size_t offset, record_scan::Chunk chunk,
+                 Carry& carry) const {
+    using namespace record_scan;
+    const Flags nul = Equal(chunk, Broadcast('\0')), space = Equal(chunk, Broadcast(' '));
+    // The field before this chunk ends with a space.
+    if (nul & carry.after_space) return FieldAround(record, from, offset - 1);
+    const Flags found = EqualAny(chunk, wanted_) | (space & ((nul << kFlagShift) | carry.after_nul)) |
+                        (space & (nul >> kFlagShift));
+    if (found != 0) {
+      // The field mostly starts and ends within the chunk, at its NULs around the byte.
+      const std::size_t at = FirstFlagged(found);
+      const Flags before = FlagsBefore(nul, at), after = FlagsAfter(nul, at);
+      const std::size_t field_begin = before ? offset + LastFlagged(before) + 1 : StartOfField(record, from, offset + at);
+      const std::size_t field_end = after ? offset + FirstFlagged(after) : EndOfField(record, offset + at);
+      // The NULs that follow the end of the record stand for its end.
+      return {field_begin, std::min(field_end, record.size()), true};
+    }
+    carry = {nul >> kLastByteShift, space >> kLastByteShift};
+    return {};
   }
 
-  char bytes_[4];
-  record_scan::Chunk chunks_[4];
+  // The field that holds the byte at `at`; it starts at `from` or later.
+  static FieldSpan FieldAround(std::string_view record, std::size_t from, std::size_t at) {
+    return {StartOfField(record, from, at), EndOfField(record, at), true};
+  }
+  static std::size_t StartOfField(std::string_view record, std::size_t from, std::size_t at) {
+    while (at > from && record[at - 1] != '\0') --at;
+    return at;
+  }
+  static std::size_t EndOfField(std::string_view record, std::size_t at) {
+    const std::size_t nul = record.find('\0', at);
+    return nul == std::string_view::npos ? record.size() : nul;
+  }
+
+  record_scan::Chunk wanted_[4];
 };
 
 // Writes the text to dest, which has room for it, with every NUL replaced by
