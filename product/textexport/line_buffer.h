@@ -20,6 +20,7 @@ class LineBuffer {
   void Commit(std::size_t size) { used_ += size; }
 
   void Append(std::string_view text) {
+    if (text.empty()) return;  // an empty view may hold no pointer at all
     std::memcpy(Room(text.size()), text.data(), text.size());
     used_ += text.size();
   }
