@@ -32,8 +32,6 @@ class TextLineWriter {
   // the file could not be written.
   void Finish();
 
-  TextFieldQuoter& quoter() { return quoter_; }
-
  private:
   // Field by field, for any delimiter.
   void AppendFieldByField(std::string_view record);
