@@ -41,8 +41,35 @@ std::optional<std::string_view> ValueOf(const OptionValue (&table)[N], std::int3
 void SaveQuerySetting(velsys::Env& env, std::string_view key, std::string_view value) {
   if (const std::error_code error = env.SaveSetting(kSettingsApplication, kSettingsSection, key,
                                                     value)) {
-    throw velsys::RuntimeError(velsys::RuntimeErrorFromSystemError(error));
+    const int number = velsys::RuntimeErrorFromSystemError(error);
+    throw velsys::RuntimeError(number, "The query option " + std::string(key) +
+                                           " could not be stored for the bridge (" +
+                                           std::string(velsys::RuntimeErrorDescription(number)) + ")");
   }
+}
+
+void SaveExportQueryOptions(velsys::Env& env, const ExportQueryOptions& options) {
+  static constexpr struct {
+    std::string_view key;
+    std::string ExportQueryOptions::*value;
+  } kStoredOptions[] = {
+      {"kvQuerySubtotalType", &ExportQueryOptions::kvQuerySubtotalType},
+      {"kvTransactionSubset", &ExportQueryOptions::kvTransactionSubset},
+      {"kvPostingStatus", &ExportQueryOptions::kvPostingStatus},
+      {"kvTransactionDetailLevel", &ExportQueryOptions::kvTransactionDetailLevel},
+      {"kvNameFilter", &ExportQueryOptions::kvNameFilter},
+      {"kvNameTypeFilter", &ExportQueryOptions::kvNameTypeFilter},
+      {"kvNameTypeFilterLevel", &ExportQueryOptions::kvNameTypeFilterLevel},
+      {"kvSummarySort", &ExportQueryOptions::kvSummarySort},
+      {"kvDOWStart", &ExportQueryOptions::kvDOWStart},
+      {"kvAccountFilter", &ExportQueryOptions::kvAccountFilter},
+      {"kvSourceAccountFilter", &ExportQueryOptions::kvSourceAccountFilter},
+      {"kvModDateFrom", &ExportQueryOptions::kvModDateFrom},
+      {"kvModDateTo", &ExportQueryOptions::kvModDateTo},
+      {"fieldList", &ExportQueryOptions::fieldList},
+      {"sumFieldList", &ExportQueryOptions::sumFieldList},
+  };
+  for (const auto& option : kStoredOptions) SaveQuerySetting(env, option.key, options.*option.value);
 }
 
 void WriteKVQuerySettings(velsys::Env& env, std::int32_t accountingBasis,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/sys/env.h"
@@ -12,8 +13,36 @@ namespace velmora::acquire {
 inline constexpr std::string_view kSettingsApplication = "VAROZAVU";
 inline constexpr std::string_view kSettingsSection = "Options";
 
-// Writes one option; a failing write throws velsys::RuntimeError.
+// Writes one option; a failing write throws velsys::RuntimeError naming the key.
 void SaveQuerySetting(velsys::Env& env, std::string_view key, std::string_view value);
+
+// The options of a text or XML export besides its type and dates, named as
+// the settings keys they are stored under.
+struct ExportQueryOptions {
+  std::string kvQuerySubtotalType;
+  std::string fieldList;
+  std::string sumFieldList;
+  std::string kvTransactionSubset;
+  std::string kvPostingStatus;
+  std::string kvTransactionDetailLevel;
+  std::string kvNameFilter;
+  std::string kvNameTypeFilter;
+  std::string kvNameTypeFilterLevel;
+  std::string kvSummarySort;
+  std::string kvDOWStart;
+  std::string kvAccountFilter;
+  std::string kvSourceAccountFilter;
+  std::string kvModDateFrom;
+  std::string kvModDateTo;
+};
+
+// Writes the options in the order the exports store them after
+// "kvQueryType": kvQuerySubtotalType, kvTransactionSubset, kvPostingStatus,
+// kvTransactionDetailLevel, kvNameFilter, kvNameTypeFilter,
+// kvNameTypeFilterLevel, kvSummarySort, kvDOWStart, kvAccountFilter,
+// kvSourceAccountFilter, kvModDateFrom, kvModDateTo, fieldList, sumFieldList.
+// The first failing write throws and the later keys are not written.
+void SaveExportQueryOptions(velsys::Env& env, const ExportQueryOptions& options);
 
 // The options of the worksheet's general transaction query, in this order:
 // "kvQueryType" always; "kvTransactionSubset" for a subset of 1 to 5 and

@@ -20,27 +20,6 @@ namespace {
 
 constexpr std::string_view kGeneralTransactionList = "kvTransactionListGeneral";
 
-// The options after "kvQueryType", in the order they are stored.
-constexpr struct {
-  std::string_view key;
-  std::string TextQueryOptions::*value;
-} kStoredOptions[] = {
-    {"kvQuerySubtotalType", &TextQueryOptions::kvQuerySubtotalType},
-    {"kvTransactionSubset", &TextQueryOptions::kvTransactionSubset},
-    {"kvPostingStatus", &TextQueryOptions::kvPostingStatus},
-    {"kvTransactionDetailLevel", &TextQueryOptions::kvTransactionDetailLevel},
-    {"kvNameFilter", &TextQueryOptions::kvNameFilter},
-    {"kvNameTypeFilter", &TextQueryOptions::kvNameTypeFilter},
-    {"kvNameTypeFilterLevel", &TextQueryOptions::kvNameTypeFilterLevel},
-    {"kvSummarySort", &TextQueryOptions::kvSummarySort},
-    {"kvDOWStart", &TextQueryOptions::kvDOWStart},
-    {"kvAccountFilter", &TextQueryOptions::kvAccountFilter},
-    {"kvSourceAccountFilter", &TextQueryOptions::kvSourceAccountFilter},
-    {"kvModDateFrom", &TextQueryOptions::kvModDateFrom},
-    {"kvModDateTo", &TextQueryOptions::kvModDateTo},
-    {"fieldList", &TextQueryOptions::fieldList},
-    {"sumFieldList", &TextQueryOptions::sumFieldList},
-};
 
 // The output file while the export writes it. Unless the export keeps it, it
 // is closed and removed: a caller must never take an incomplete file for a
@@ -71,14 +50,6 @@ void ShowMessage(velsys::Env& env, std::string_view text, velsys::MessageBoxIcon
   env.ShowMessageBox({std::string(kMessageTitle), std::string(text), velsys::MessageBoxButtons::kOk, icon});
 }
 
-void StoreOption(velsys::Env& env, std::string_view key, std::string_view value) {
-  try {
-    acquire::SaveQuerySetting(env, key, value);
-  } catch (const velsys::RuntimeError& e) {
-    throw velsys::RuntimeError(e.number(), "The query option " + std::string(key) +
-                                               " could not be stored for the bridge (" + e.description() + ")");
-  }
-}
 
 // The query options for the bridge. The company query runs the general
 // transaction list for the single day highDate.
@@ -90,8 +61,8 @@ void StoreQueryOptions(velsys::Env& env, TextFileCall& call) {
     query_type = kGeneralTransactionList;
     call.lowDate = call.highDate;
   }
-  StoreOption(env, "kvQueryType", query_type);
-  for (const auto& option : kStoredOptions) StoreOption(env, option.key, call.options.*option.value);
+  acquire::SaveQuerySetting(env, "kvQueryType", query_type);
+  acquire::SaveExportQueryOptions(env, call.options);
 }
 
 void RunBridge(velcom::ComPtr<halyard::IHalyardLink>& bridge, const std::string& record_file,

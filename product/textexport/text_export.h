@@ -2,6 +2,8 @@
 // delimited text file (comma-separated when the delimiter is a comma).
 #pragma once
 
+#include "product/acquire/query_settings.h"
+
 #include <string>
 
 #include "platform/bridge/halyard_link.h"
@@ -12,23 +14,7 @@ namespace velmora::textexport {
 
 // The query options the bridge reads besides the query type, as the caller
 // passed them.
-struct TextQueryOptions {
-  std::string kvQuerySubtotalType;
-  std::string fieldList;
-  std::string sumFieldList;
-  std::string kvTransactionSubset;
-  std::string kvPostingStatus;
-  std::string kvTransactionDetailLevel;
-  std::string kvNameFilter;
-  std::string kvNameTypeFilter;
-  std::string kvNameTypeFilterLevel;
-  std::string kvSummarySort;
-  std::string kvDOWStart;
-  std::string kvAccountFilter;
-  std::string kvSourceAccountFilter;
-  std::string kvModDateFrom;
-  std::string kvModDateTo;
-};
+using TextQueryOptions = acquire::ExportQueryOptions;
 
 // GetTextFile's arguments. The call changes lowDate, optputFileName and
 // delimiter as the caller's by-reference arguments change, also when it fails.

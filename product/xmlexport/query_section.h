@@ -2,6 +2,8 @@
 // the record file the bridge wrote.
 #pragma once
 
+#include "product/acquire/query_settings.h"
+
 #include <string>
 #include <string_view>
 
@@ -12,23 +14,7 @@ namespace velmora::xmlexport {
 
 // The query options of an export besides its type and dates, by the names of
 // the settings keys they are written under.
-struct QueryOptions {
-  std::string kvQuerySubtotalType;
-  std::string fieldList;
-  std::string sumFieldList;
-  std::string kvTransactionSubset;
-  std::string kvPostingStatus;
-  std::string kvTransactionDetailLevel;
-  std::string kvNameFilter;
-  std::string kvNameTypeFilter;
-  std::string kvNameTypeFilterLevel;
-  std::string kvSummarySort;
-  std::string kvDOWStart;
-  std::string kvAccountFilter;
-  std::string kvSourceAccountFilter;
-  std::string kvModDateFrom;
-  std::string kvModDateTo;
-};
+using QueryOptions = acquire::ExportQueryOptions;
 
 struct SectionRequest {
   std::string_view queryType;  // as given; the section is named after it trimmed

@@ -19,30 +19,6 @@ namespace {
 constexpr std::string_view kGeneralTransactionList = "kvTransactionListGeneral";
 constexpr std::string_view kSummaryRows = "summaryRows";
 
-// The settings keys written from the options, in the order they are written
-// after "kvQueryType".
-struct OptionKey {
-  std::string_view key;
-  std::string QueryOptions::*value;
-};
-
-constexpr OptionKey kOptionKeys[] = {
-    {"kvQuerySubtotalType", &QueryOptions::kvQuerySubtotalType},
-    {"kvTransactionSubset", &QueryOptions::kvTransactionSubset},
-    {"kvPostingStatus", &QueryOptions::kvPostingStatus},
-    {"kvTransactionDetailLevel", &QueryOptions::kvTransactionDetailLevel},
-    {"kvNameFilter", &QueryOptions::kvNameFilter},
-    {"kvNameTypeFilter", &QueryOptions::kvNameTypeFilter},
-    {"kvNameTypeFilterLevel", &QueryOptions::kvNameTypeFilterLevel},
-    {"kvSummarySort", &QueryOptions::kvSummarySort},
-    {"kvDOWStart", &QueryOptions::kvDOWStart},
-    {"kvAccountFilter", &QueryOptions::kvAccountFilter},
-    {"kvSourceAccountFilter", &QueryOptions::kvSourceAccountFilter},
-    {"kvModDateFrom", &QueryOptions::kvModDateFrom},
-    {"kvModDateTo", &QueryOptions::kvModDateTo},
-    {"fieldList", &QueryOptions::fieldList},
-    {"sumFieldList", &QueryOptions::sumFieldList},
-};
 
 // The list queries of the combined payroll document, in order, before its
 // transaction query. Each runs with only "kvQueryType" written.
@@ -65,10 +41,6 @@ bool IsPayrollWorld(std::string_view queryType) { return EqualsIgnoringCase(quer
 void ShowEngineMessage(velsys::Env& env, std::string_view text) {
   env.ShowMessageBox({std::string(kMessageTitle), std::string(text), velsys::MessageBoxButtons::kOk,
                       velsys::MessageBoxIcon::kCritical});
-}
-
-void SaveOptions(velsys::Env& env, const QueryOptions& options) {
-  for (const OptionKey& option : kOptionKeys) acquire::SaveQuerySetting(env, option.key, options.*option.value);
 }
 
 // The output file while the document is written: unless Commit() is reached,
@@ -158,7 +130,7 @@ void WritePayrollWorld(velsys::Env& env, QueryRunner& runner, DocumentOutput& ou
   bridge_options.kvQuerySubtotalType = std::string(kSummaryRows);
   bridge_options.kvTransactionSubset = "allPayrollDetail";
   acquire::SaveQuerySetting(env, "kvQueryType", kGeneralTransactionList);
-  SaveOptions(env, bridge_options);
+  acquire::SaveExportQueryOptions(env, bridge_options);
   QueryOptions shown_options = request.options;
   shown_options.kvQuerySubtotalType = std::string(kSummaryRows);
   runner.Run({kGeneralTransactionList, saved_low, high, shown_options, true, true}, saved_low, high);
@@ -171,7 +143,7 @@ void WriteSingleQuery(velsys::Env& env, QueryRunner& runner, DocumentOutput& out
   if (company_info) request.lowDate = request.highDate;
   const bool blank = util::TrimSpaces(type).empty();
   acquire::SaveQuerySetting(env, "kvQueryType", blank || company_info ? kGeneralTransactionList : type);
-  SaveOptions(env, request.options);
+  acquire::SaveExportQueryOptions(env, request.options);
 
   const SectionRequest section{type, request.lowDate, request.highDate, request.options, true, false};
   if (company_info) {
