@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,7 +71,21 @@ class RecordFileReader {
 
   std::unique_ptr<velsys::ReadableFile> file_;
   const velsys::CodePage& page_;
-  std::vector<char> buffer_;
+  // Reads land on a cache-line boundary: the kernel copies into an aligned
+  // buffer markedly faster than into one a few bytes off.
+  struct AlignedBuffer {
+    static constexpr std::align_val_t kAlignment{64};
+    explicit AlignedBuffer(std::size_t size)
+        : bytes(static_cast<char*>(::operator new[](size, kAlignment)), Free{}), length(size) {}
+    char* data() const { return bytes.get(); }
+    std::size_t size() const { return length; }
+    struct Free {
+      void operator()(char* p) const { ::operator delete[](p, kAlignment); }
+    };
+    std::unique_ptr<char[], Free> bytes;
+    std::size_t length;
+  };
+  AlignedBuffer buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::uint64_t high_bits_ = 0;  // of the current record's bytes
