@@ -32,8 +32,9 @@ class Channel {
   int fd_;
 };
 
-// How long a caller waits for a local server to answer: $VELCOM_CALL_TIMEOUT
-// seconds (fractions allowed), 600 by default.
+// How long a caller waits for a local server to answer a call:
+// $VELCOM_CALL_TIMEOUT seconds (fractions allowed), 600 by default. A server's
+// start is given at least 30 seconds.
 std::chrono::milliseconds CallTimeout();
 
 // Called about ten times a second while a caller waits for a server; returning

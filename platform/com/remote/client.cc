@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,8 @@ extern char** environ;
 
 namespace velcom::remote {
 namespace {
+
+constexpr std::chrono::milliseconds kStartTimeout{30000};
 
 ModuleCounter& RuntimeObjects() {
   static ModuleCounter counter;
@@ -125,7 +128,9 @@ class RemoteObject final : public ComObject<RemoteObject, IDispatch> {
   HRESULT Connect(const std::string& exe, REFCLSID clsid) {
     if (Failed(process_.Start(exe, clsid, &channel_))) return CO_E_SERVER_EXEC_FAILURE;
     std::string hello;
-    if (Failed(channel_->Receive(&hello, CallTimeout()))) {
+    // Starting may take longer than a call on a busy machine; a short call
+    // timeout must not fail the start.
+    if (Failed(channel_->Receive(&hello, std::max<std::chrono::milliseconds>(CallTimeout(), kStartTimeout)))) {
       Disconnect();
       return CO_E_SERVER_EXEC_FAILURE;
     }
