@@ -13,6 +13,7 @@
 #include "product/textexport/text_file_writer.h"
 #include "product/util/call_failure.h"
 #include "product/util/output_file.h"
+#include "product/util/pending_output_file.h"
 #include "product/util/strings.h"
 
 namespace velmora::textexport {
@@ -20,36 +21,9 @@ namespace {
 
 constexpr std::string_view kGeneralTransactionList = "kvTransactionListGeneral";
 
-
-// The output file while the export writes it. Unless the export keeps it, it
-// is closed and removed: a caller must never take an incomplete file for a
-// report. A device or pipe named as the output is never removed.
-class PendingOutput {
- public:
-  PendingOutput(velsys::Env& env, std::string path, std::unique_ptr<util::TextOutputFile> file)
-      : env_(env), path_(std::move(path)), file_(std::move(file)) {}
-  PendingOutput(const PendingOutput&) = delete;
-  PendingOutput& operator=(const PendingOutput&) = delete;
-  ~PendingOutput() {
-    if (kept_) return;
-    file_->Close();
-    if (env_.FileExists(path_)) env_.DeleteFile(path_);
-  }
-
-  util::TextOutputFile& file() { return *file_; }
-  void Keep() { kept_ = true; }
-
- private:
-  velsys::Env& env_;
-  std::string path_;
-  std::unique_ptr<util::TextOutputFile> file_;
-  bool kept_ = false;
-};
-
 void ShowMessage(velsys::Env& env, std::string_view text, velsys::MessageBoxIcon icon) {
   env.ShowMessageBox({std::string(kMessageTitle), std::string(text), velsys::MessageBoxButtons::kOk, icon});
 }
-
 
 // The query options for the bridge. The company query runs the general
 // transaction list for the single day highDate.
@@ -88,12 +62,12 @@ void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::I
     ShowMessage(env, kNoOutputFileMessage, velsys::MessageBoxIcon::kCritical);
     return;
   }
-  PendingOutput output(env, call.optputFileName, std::move(opened.file));
+  util::PendingOutputFile output(env, call.optputFileName, std::move(opened.file));
 
   StoreQueryOptions(env, call);
   RunBridge(bridge, record_file->path(), call);
   WriteTextFile(env, output.file(), record_file->path(), call.delimiter, call.kvQueryType);
-  output.Keep();
+  output.Commit();
 }
 
 }  // namespace velmora::textexport

@@ -9,6 +9,7 @@
 #include "product/acquire/temp_record_file.h"
 #include "product/util/call_failure.h"
 #include "product/util/output_file.h"
+#include "product/util/pending_output_file.h"
 #include "product/util/strings.h"
 #include "product/xmlexport/document_output.h"
 #include "product/xmlexport/xml_text.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::string_view kGeneralTransactionList = "kvTransactionListGeneral";
 constexpr std::string_view kSummaryRows = "summaryRows";
-
 
 // The list queries of the combined payroll document, in order, before its
 // transaction query. Each runs with only "kvQueryType" written.
@@ -42,37 +42,6 @@ void ShowEngineMessage(velsys::Env& env, std::string_view text) {
   env.ShowMessageBox({std::string(kMessageTitle), std::string(text), velsys::MessageBoxButtons::kOk,
                       velsys::MessageBoxIcon::kCritical});
 }
-
-// The output file while the document is written: unless Commit() is reached,
-// it is closed and, being incomplete, removed (a device named as the output
-// is never removed).
-class PendingOutput {
- public:
-  PendingOutput(velsys::Env& env, std::string path, std::unique_ptr<util::TextOutputFile> file)
-      : env_(env), path_(std::move(path)), file_(std::move(file)) {}
-  PendingOutput(const PendingOutput&) = delete;
-  PendingOutput& operator=(const PendingOutput&) = delete;
-  ~PendingOutput() {
-    if (committed_) return;
-    file_->Close();
-    if (env_.FileExists(path_)) env_.DeleteFile(path_);
-  }
-
-  util::TextOutputFile& file() { return *file_; }
-
-  // Closes the complete file; a failure to write its last part throws.
-  void Commit() {
-    const std::error_code error = file_->Close();
-    if (error) throw velsys::RuntimeError(velsys::RuntimeErrorFromSystemError(error));
-    committed_ = true;
-  }
-
- private:
-  velsys::Env& env_;
-  std::string path_;
-  std::unique_ptr<util::TextOutputFile> file_;
-  bool committed_ = false;
-};
 
 std::unique_ptr<util::TextOutputFile> OpenOutput(velsys::Env& env, XmlFileRequest& request) {
   if (request.outputIsOwnTemporaryFile) {
@@ -175,7 +144,7 @@ void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge,
     ShowEngineMessage(env, kNoOutputFileMessage);
     return;
   }
-  PendingOutput output(env, request.outputFileName, std::move(file));
+  util::PendingOutputFile output(env, request.outputFileName, std::move(file));
   DocumentOutput out(output.file());
   QueryRunner runner(env, bridge, *records, out);
 
