@@ -65,6 +65,16 @@ class Env {
   // user interrupted the operation.
   virtual MessageBoxResult ShowMessageBox(const MessageBoxRequest& request) = 0;
   virtual void PumpMessages() = 0;
+
+  // The user's lock on the query options: an export holds it from its first
+  // option write until its bridge call returns, so that concurrent exports of
+  // one user never run a query on each other's options. Empty, with error
+  // set, when it cannot be had.
+  class Lock {
+   public:
+    virtual ~Lock() = default;
+  };
+  virtual std::unique_ptr<Lock> LockQueryOptions(std::error_code& error) = 0;
 };
 
 // Forwards every call to another Env; a test derives from it and overrides
@@ -109,6 +119,9 @@ class EnvWrapper : public Env {
     return target_.ShowMessageBox(request);
   }
   void PumpMessages() override { target_.PumpMessages(); }
+  std::unique_ptr<Lock> LockQueryOptions(std::error_code& error) override {
+    return target_.LockQueryOptions(error);
+  }
 
  private:
   Env& target_;

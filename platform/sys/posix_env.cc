@@ -1,4 +1,6 @@
 // The real system behind Env::Default().
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include "platform/sys/posix_file.h"
 #include "platform/sys/settings_store.h"
 #include "platform/sys/temp_file.h"
+#include "platform/sys/unique_fd.h"
 
 namespace velsys {
 namespace {
@@ -17,6 +20,19 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 
 // A path on a drive that is not mapped names nothing.
 const std::error_code kUnmappedPath = std::make_error_code(std::errc::no_such_file_or_directory);
+
+struct FileLock final : Env::Lock {
+  explicit FileLock(UniqueFd descriptor) : fd(std::move(descriptor)) {}
+  UniqueFd fd;
+};
+
+// Creates the missing directories of a path, private to the user.
+void MakePrivateDirectories(const std::string& path) {
+  for (std::string::size_type at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    ::mkdir(path.substr(0, at).c_str(), 0700);
+    if (at == std::string::npos) break;
+  }
+}
 
 std::optional<mode_t> FileType(std::string_view path) {
   const auto host = MapCallerPath(path);
@@ -91,6 +107,27 @@ class PosixEnv final : public Env {
     return velsys::ShowMessageBox(request);
   }
   void PumpMessages() override { velsys::PumpMessages(); }
+
+  // A lock file beside the settings store; the lock goes with its descriptor.
+  std::unique_ptr<Lock> LockQueryOptions(std::error_code& error) override {
+    const std::string store = DefaultSettingsPath();
+    const std::string::size_type slash = store.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakePrivateDirectories(store.substr(0, slash));
+    auto lock = std::make_unique<FileLock>(
+        UniqueFd(::open((store + ".exports.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)));
+    if (!lock->fd) {
+      error = LastError();
+      return nullptr;
+    }
+    while (::flock(lock->fd.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        error = LastError();
+        return nullptr;
+      }
+    }
+    error.clear();
+    return lock;
+  }
 };
 
 }  // namespace

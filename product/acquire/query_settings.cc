@@ -38,6 +38,11 @@ std::optional<std::string_view> ValueOf(const OptionValue (&table)[N], std::int3
 
 }  // namespace
 
+std::unique_ptr<velsys::Env::Lock> LockQueryOptions(velsys::Env& env) {
+  std::error_code ignored;
+  return env.LockQueryOptions(ignored);
+}
+
 void SaveQuerySetting(velsys::Env& env, std::string_view key, std::string_view value) {
   if (const std::error_code error = env.SaveSetting(kSettingsApplication, kSettingsSection, key,
                                                     value)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,13 @@ namespace velmora::acquire {
 
 inline constexpr std::string_view kSettingsApplication = "VAROZAVU";
 inline constexpr std::string_view kSettingsSection = "Options";
+
+// The user's lock on the query options, taken before an export's first
+// option write and released once its bridge call has returned, so that
+// concurrent exports never run a query on each other's options. Null when it
+// cannot be had (a settings directory that cannot be made): the option write
+// that follows then fails and says why.
+std::unique_ptr<velsys::Env::Lock> LockQueryOptions(velsys::Env& env);
 
 // Writes one option; a failing write throws velsys::RuntimeError naming the key.
 void SaveQuerySetting(velsys::Env& env, std::string_view key, std::string_view value);

@@ -64,8 +64,11 @@ void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::I
   }
   util::PendingOutputFile output(env, call.optputFileName, std::move(opened.file));
 
+  // The options stay this export's until the bridge has read them.
+  auto options_lock = acquire::LockQueryOptions(env);
   StoreQueryOptions(env, call);
   RunBridge(bridge, record_file->path(), call);
+  options_lock.reset();
   WriteTextFile(env, output.file(), record_file->path(), call.delimiter, call.kvQueryType);
   output.Commit();
 }

@@ -37,7 +37,7 @@ void Restore(IDispatch* application) {
 
 // Steps that run with the application prepared; the caller restores it.
 void Load(velsys::Env& env, ReportState& state, IDispatch* worksheet, IDispatch* application, double low_date,
-          double high_date) {
+          double high_date, std::unique_ptr<velsys::Env::Lock>& options_lock) {
   ComPtr<IDispatch> cells;
   Check(GetObject(worksheet, u"Cells", &cells));
   Check(Call(cells.get(), kDispidDelete));
@@ -49,6 +49,7 @@ void Load(velsys::Env& env, ReportState& state, IDispatch* worksheet, IDispatch*
     return;
   }
   const velcom::HRESULT hr = acquire::RunBridgeExport(state.bridge, record_file->path(), low_date, high_date);
+  options_lock.reset();  // the bridge has read the options
   if (velcom::Failed(hr)) {
     auto info = velcom::TakeErrorInfo(hr);
     throw util::CallFailure(hr, info ? info->description : velcom::HrDescription(hr));
@@ -62,6 +63,8 @@ void Load(velsys::Env& env, ReportState& state, IDispatch* worksheet, IDispatch*
 
 void RunWorksheetReport(velsys::Env& env, ReportState& state, IDispatch* worksheet, double low_date,
                         double high_date, const std::optional<KVQuery>& query) {
+  // The options stay this report's until the bridge has read them.
+  auto options_lock = acquire::LockQueryOptions(env);
   if (query)
     acquire::WriteKVQuerySettings(env, query->accounting_basis, query->transaction_subset, query->detail_level);
   ComPtr<IDispatch> application;
@@ -71,7 +74,7 @@ void RunWorksheetReport(velsys::Env& env, ReportState& state, IDispatch* workshe
 
   std::exception_ptr failure;
   try {
-    Load(env, state, worksheet, application.get(), low_date, high_date);
+    Load(env, state, worksheet, application.get(), low_date, high_date, options_lock);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -63,9 +63,13 @@ class QueryRunner {
               DocumentOutput& out)
       : env_(env), bridge_(bridge), records_(records), out_(out) {}
 
-  // Whether the section was written (the record file held its header).
-  bool Run(const SectionRequest& section, double bridgeLow, double bridgeHigh) {
+  // Whether the section was written (the record file held its header). The
+  // lock on the query options, taken before they were written, goes once the
+  // bridge has read them.
+  bool Run(const SectionRequest& section, double bridgeLow, double bridgeHigh,
+           std::unique_ptr<velsys::Env::Lock> options_lock) {
     const velcom::HRESULT hr = acquire::RunBridgeExport(bridge_, records_.path(), bridgeLow, bridgeHigh);
+    options_lock.reset();
     if (velcom::Failed(hr)) {
       const auto info = velcom::TakeErrorInfo(hr);
       throw util::CallFailure(hr, info && !info->description.empty() ? info->description : velcom::HrDescription(hr));
@@ -89,8 +93,9 @@ void WritePayrollWorld(velsys::Env& env, QueryRunner& runner, DocumentOutput& ou
   request.lowDate = request.highDate;
   const double high = request.highDate;
   for (const PayrollWorldList& list : kPayrollWorldLists) {
+    auto lock = acquire::LockQueryOptions(env);
     acquire::SaveQuerySetting(env, "kvQueryType", list.stored_query_type);
-    runner.Run({list.section_query_type, high, high, request.options, false, false}, high, high);
+    runner.Run({list.section_query_type, high, high, request.options, false, false}, high, high, std::move(lock));
   }
 
   // The payroll transactions: the bridge is asked for every payroll detail in
@@ -98,11 +103,12 @@ void WritePayrollWorld(velsys::Env& env, QueryRunner& runner, DocumentOutput& ou
   QueryOptions bridge_options = request.options;
   bridge_options.kvQuerySubtotalType = std::string(kSummaryRows);
   bridge_options.kvTransactionSubset = "allPayrollDetail";
+  auto lock = acquire::LockQueryOptions(env);
   acquire::SaveQuerySetting(env, "kvQueryType", kGeneralTransactionList);
   acquire::SaveExportQueryOptions(env, bridge_options);
   QueryOptions shown_options = request.options;
   shown_options.kvQuerySubtotalType = std::string(kSummaryRows);
-  runner.Run({kGeneralTransactionList, saved_low, high, shown_options, true, true}, saved_low, high);
+  runner.Run({kGeneralTransactionList, saved_low, high, shown_options, true, true}, saved_low, high, std::move(lock));
   out.WriteLine("</kvPayrollWorld>");
 }
 
@@ -111,6 +117,7 @@ void WriteSingleQuery(velsys::Env& env, QueryRunner& runner, DocumentOutput& out
   const bool company_info = IsCompanyInfoQuery(type);
   if (company_info) request.lowDate = request.highDate;
   const bool blank = util::TrimSpaces(type).empty();
+  auto lock = acquire::LockQueryOptions(env);
   acquire::SaveQuerySetting(env, "kvQueryType", blank || company_info ? kGeneralTransactionList : type);
   acquire::SaveExportQueryOptions(env, request.options);
 
@@ -118,11 +125,11 @@ void WriteSingleQuery(velsys::Env& env, QueryRunner& runner, DocumentOutput& out
   if (company_info) {
     // Its two elements stand side by side: the document needs a root.
     out.WriteLine("<" + std::string(kCompanyInfoRoot) + ">");
-    runner.Run(section, request.lowDate, request.highDate);
+    runner.Run(section, request.lowDate, request.highDate, std::move(lock));
     out.WriteLine("</" + std::string(kCompanyInfoRoot) + ">");
     return;
   }
-  if (!runner.Run(section, request.lowDate, request.highDate)) {
+  if (!runner.Run(section, request.lowDate, request.highDate, std::move(lock))) {
     // The record file ended before the header: the section element stays
     // as the document's (empty) root.
     const std::string name = SectionElementName(type);
