@@ -3,21 +3,28 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "product/acquire/record_file.h"
 
 namespace velmora::acquire {
 namespace {
 
 constexpr std::size_t kKeySize = kRecordKey.size();
-// A block is a whole number of key periods and of 64-bit words.
+// A block is a whole number of key periods and of 64-bit words; a wide block
+// one of key periods and of 16-byte vectors.
 constexpr std::size_t kBlock = 24;
+constexpr std::size_t kWideBlock = 48;
 static_assert(kBlock % kKeySize == 0 && kBlock % 8 == 0);
+static_assert(kWideBlock % kKeySize == 0 && kWideBlock % 16 == 0 && kWideBlock % kBlock == 0);
 
 // Byte j of a record (from 0) is XORed with key character (j + 1) mod 6 (from
 // 0), which is character ((i mod 6) + 1) counted from 1 for i = j + 1.
 // Starting at stream[offset mod 6], a block's worth lines up with any offset.
-constexpr std::array<unsigned char, kKeySize + kBlock> kStream = [] {
-  std::array<unsigned char, kKeySize + kBlock> stream{};
+constexpr std::array<unsigned char, kKeySize + kWideBlock> kStream = [] {
+  std::array<unsigned char, kKeySize + kWideBlock> stream{};
   for (std::size_t k = 0; k < stream.size(); ++k) {
     stream[k] = static_cast<unsigned char>(kRecordKey[(k + 1) % kKeySize]);
   }
@@ -33,6 +40,26 @@ std::uint64_t ApplyKeyStream(const char* source, char* target, std::size_t size,
   std::memcpy(key, pattern, sizeof key);
   std::uint64_t seen = 0;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  if (size >= kWideBlock) {
+    const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    const __m128i key0 = load(pattern), key1 = load(pattern + 16), key2 = load(pattern + 32);
+    __m128i wide_seen = _mm_setzero_si128();
+    for (; i + kWideBlock <= size; i += kWideBlock) {
+      const __m128i a = _mm_xor_si128(load(source + i), key0);
+      const __m128i b = _mm_xor_si128(load(source + i + 16), key1);
+      const __m128i c = _mm_xor_si128(load(source + i + 32), key2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i + 16), b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i + 32), c);
+      wide_seen = _mm_or_si128(wide_seen, _mm_or_si128(a, _mm_or_si128(b, c)));
+    }
+    std::uint64_t halves[2];
+    std::memcpy(halves, &wide_seen, sizeof halves);
+    seen = halves[0] | halves[1];
+  }
+#endif
+  // i is a whole number of blocks here.
   for (; i + kBlock <= size; i += kBlock) {
     std::uint64_t word[3];
     std::memcpy(word, source + i, sizeof word);

@@ -35,6 +35,10 @@ inline constexpr std::string_view kPayrollStringTempPrefix = "KPW";
 // ReadRecord's code when no further record follows.
 inline constexpr int kNoFurtherRecord = 62;
 
+// The form a record's text is read in: decoded to UTF-8, as the product
+// handles text, or left in the file's code page for an output in that page.
+enum class RecordText { kUtf8, kCodePage };
+
 // Reads records one by one through a buffer, so that memory stays bounded by
 // the largest record whatever the size of the file.
 class RecordFileReader {
@@ -46,13 +50,13 @@ class RecordFileReader {
   static std::unique_ptr<RecordFileReader> Open(velsys::Env& env, std::string_view path,
                                                 int& error_number);
 
-  // The next record's text, as UTF-8. Returns 0 when text holds a record,
-  // kNoFurtherRecord at the end of the file (or at a length of 0), or the
-  // run-time error number of a failed read, text then holding what was read.
+  // The next record's text, in the given form. Returns 0 when text holds a
+  // record, kNoFurtherRecord at the end of the file (or at a length of 0), or
+  // the run-time error number of a failed read, text then holding what was read.
   // A record cut short by the end of the file comes back as far as it goes,
   // with 0 (and truncated() set); a negative length is error 5. No length
   // makes the reader allocate more than the file still holds.
-  int ReadRecord(std::string& text);
+  int ReadRecord(std::string& text, RecordText form = RecordText::kUtf8);
 
   // The end of the file cut a record or its length short.
   bool truncated() const { return truncated_; }

@@ -87,7 +87,7 @@ std::size_t RecordFileReader::TakeRecordBytes(char* out, std::size_t size, std::
   return got;
 }
 
-int RecordFileReader::ReadRecord(std::string& text) {
+int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
   text.clear();
   if (!file_) return velsys::kErrBadFileNameOrNumber;
   // A failed read ahead counts once the bytes before it are used up.
@@ -126,7 +126,7 @@ int RecordFileReader::ReadRecord(std::string& text) {
   const bool failed = filled < wanted && read_error_;
   if (filled < static_cast<std::size_t>(length) && !failed) truncated_ = true;
 
-  if (AnyHighBit(high_bits_)) {
+  if (form == RecordText::kUtf8 && AnyHighBit(high_bits_)) {
     ansi_.swap(text);
     text.clear();
     page_.AppendUtf8(ansi_, text);

@@ -42,6 +42,10 @@ inline std::size_t LastFlagged(Flags flags) { return static_cast<std::size_t>(31
 // The flags of the bytes before, and after, byte `at` of the chunk.
 inline Flags FlagsBefore(Flags flags, std::size_t at) { return flags & ((1u << at) - 1); }
 inline Flags FlagsAfter(Flags flags, std::size_t at) { return flags & ~((2u << at) - 1); }
+// The flags of a chunk without its first n bytes, byte n becoming byte 0.
+inline Flags DropFirstBytes(Flags flags, std::size_t n) { return flags >> n; }
+// Flags for bytes n to the end of a chunk (0 < n < kStep).
+inline Flags BytesFrom(std::size_t n) { return (0xFFFFu << n) & 0xFFFFu; }
 // The chunk with each NUL replaced by the delimiter's byte.
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
   const Chunk nul = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
@@ -78,6 +82,8 @@ inline Flags FlagsBefore(Flags flags, std::size_t at) { return flags & ((std::ui
 inline Flags FlagsAfter(Flags flags, std::size_t at) {
   return flags & ~(((std::uint64_t{1} << (8 * at)) << 8) - 1);  // nothing after byte 7
 }
+inline Flags DropFirstBytes(Flags flags, std::size_t n) { return flags >> (8 * n); }
+inline Flags BytesFrom(std::size_t n) { return 0x8080808080808080ULL << (8 * n); }
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
   // Each NUL's flag 0x80 becomes 0xFF, which takes the delimiter in.
   const std::uint64_t nul_bytes = (Equal(chunk, 0) >> 7) * 0xFF;
@@ -88,10 +94,12 @@ inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
 
 }  // namespace record_scan
 
+// A field of a record, or none (two words, so that it comes back in registers).
 struct FieldSpan {
-  std::size_t begin = 0;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t begin = kNone;
   std::size_t end = 0;  // the field's NUL, or the end of the record
-  bool found = false;
+  bool found() const { return begin != kNone; }
 };
 
 // Finds the fields of a record (fields separated by NUL) that may need
@@ -110,17 +118,29 @@ class FieldFinder {
     Carry carry;
     std::size_t offset = from;
     for (; record.size() - offset >= kStep; offset += kStep) {
-      const FieldSpan field = Scan(record, from, offset, Load(record.data() + offset), carry);
-      if (field.found) return field;
+      const FieldSpan field = Scan(record, from, offset, FlagsOf(Load(record.data() + offset)), carry);
+      if (field.found()) return field;
     }
-    if (offset == record.size()) {
+    const std::size_t left = record.size() - offset;
+    if (left == 0) {
       if (carry.after_space) return FieldAround(record, from, record.size() - 1);  // the last field ends with a space
       return {};
     }
-    // The rest of the record followed by NULs: its end ends a field as a NUL does.
-    char rest[kStep] = {};
-    std::memcpy(rest, record.data() + offset, record.size() - offset);
-    return Scan(record, from, offset, Load(rest), carry);
+    // The rest of the record, as if NULs followed it: its end ends a field
+    // as a NUL does. A long record's last chunk is read whole, its bytes
+    // already scanned dropped; a short one is copied out first.
+    ChunkFlags flags;
+    if (record.size() >= kStep) {
+      const ChunkFlags last = FlagsOf(Load(record.data() + record.size() - kStep));
+      const std::size_t seen = kStep - left;
+      flags = {DropFirstBytes(last.nul, seen) | BytesFrom(left), DropFirstBytes(last.space, seen),
+               DropFirstBytes(last.wanted, seen)};
+    } else {
+      char rest[kStep] = {};
+      std::memcpy(rest, record.data() + offset, left);
+      flags = FlagsOf(Load(rest));
+    }
+    return Scan(record, from, offset, flags, carry);
   }
 
  private:
@@ -130,14 +150,23 @@ class FieldFinder {
     record_scan::Flags after_space = 0;
   };
 
+  // A chunk's NULs, spaces and bytes that need quoting.
+  struct ChunkFlags {
+    record_scan::Flags nul, space, wanted;
+  };
+  ChunkFlags FlagsOf(record_scan::Chunk chunk) const {
+    using namespace record_scan;
+    return {Equal(chunk, Broadcast('\0')), Equal(chunk, Broadcast(' ')), EqualAny(chunk, wanted_)};
+  }
+
   // The chunk of the record at `offset`.
-  FieldSpan Scan(std::string_view record, std::size_t from, std::size_t offset, record_scan::Chunk chunk,
+  FieldSpan Scan(std::string_view record, std::size_t from, std::size_t offset, const ChunkFlags& flags,
                  Carry& carry) const {
     using namespace record_scan;
-    const Flags nul = Equal(chunk, Broadcast('\0')), space = Equal(chunk, Broadcast(' '));
+    const Flags nul = flags.nul, space = flags.space;
     // The field before this chunk ends with a space.
     if (nul & carry.after_space) return FieldAround(record, from, offset - 1);
-    const Flags found = EqualAny(chunk, wanted_) | (space & ((nul << kFlagShift) | carry.after_nul)) |
+    const Flags found = flags.wanted | (space & ((nul << kFlagShift) | carry.after_nul)) |
                         (space & (nul >> kFlagShift));
     if (found != 0) {
       // The field mostly starts and ends within the chunk, at its NULs around the byte.
@@ -146,7 +175,7 @@ class FieldFinder {
       const std::size_t field_begin = before ? offset + LastFlagged(before) + 1 : StartOfField(record, from, offset + at);
       const std::size_t field_end = after ? offset + FirstFlagged(after) : EndOfField(record, offset + at);
       // The NULs that follow the end of the record stand for its end.
-      return {field_begin, std::min(field_end, record.size()), true};
+      return {field_begin, std::min(field_end, record.size())};
     }
     carry = {nul >> kLastByteShift, space >> kLastByteShift};
     return {};
@@ -154,7 +183,7 @@ class FieldFinder {
 
   // The field that holds the byte at `at`; it starts at `from` or later.
   static FieldSpan FieldAround(std::string_view record, std::size_t from, std::size_t at) {
-    return {StartOfField(record, from, at), EndOfField(record, at), true};
+    return {StartOfField(record, from, at), EndOfField(record, at)};
   }
   static std::size_t StartOfField(std::string_view record, std::size_t from, std::size_t at) {
     while (at > from && record[at - 1] != '\0') --at;

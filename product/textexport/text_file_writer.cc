@@ -28,10 +28,13 @@ std::size_t CharacterCount(std::string_view utf8) {
                                          std::string(velsys::RuntimeErrorDescription(number)) + ")");
 }
 
+// Records are read in the code page the lines are written in.
+constexpr auto kLineText = acquire::RecordText::kCodePage;
+
 // Reads the next record, which the export needs: the end of the file, a
 // failed read or a record cut short all fail.
 void ReadNeededRecord(acquire::RecordFileReader& reader, std::string& record, std::string_view role) {
-  const int code = reader.ReadRecord(record);
+  const int code = reader.ReadRecord(record, kLineText);
   if (code == acquire::kNoFurtherRecord)
     ThrowUnreadable(velsys::kErrInputPastEndOfFile, "ends before its " + std::string(role));
   if (code != 0) ThrowUnreadable(code, "cannot be read");
@@ -43,7 +46,7 @@ void WriteRecords(velsys::Env& env, acquire::RecordFileReader& reader, std::stri
   ReadNeededRecord(reader, record, "header record");
   lines.WriteTextLine(record);
   int code = 0;
-  while ((code = reader.ReadRecord(record)) == 0) {
+  while ((code = reader.ReadRecord(record, kLineText)) == 0) {
     if (reader.truncated()) ThrowUnreadable(velsys::kErrInputPastEndOfFile, "ends in the middle of a record");
     lines.WriteTextLine(record);
     env.PumpMessages();

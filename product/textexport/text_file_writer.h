@@ -22,6 +22,9 @@ bool IsCompanyQuery(std::string_view queryType);
 std::string TextDelimiter(std::string_view delimiter);
 
 // Writes the records of the file at recordFileName to output and closes it.
+// The output is in the environment's code page, as the record file is (both
+// come from util::OpenOutputFile and the bridge of the same environment), so
+// the records' text goes across as it stands.
 // delimiter becomes TextDelimiter(delimiter). The host may process pending
 // messages after each record. Throws velsys::RuntimeError when the record
 // file cannot be opened or read (a failed read, a record cut short, a file

@@ -1,5 +1,6 @@
 #include "product/textexport/text_lines.h"
 
+#include "platform/sys/codepage.h"
 #include "platform/sys/runtime_error.h"
 
 namespace velmora::textexport {
@@ -19,6 +20,9 @@ void ThrowIfFailed(std::error_code error) {
 }  // namespace
 
 TextLineWriter::TextLineWriter(util::TextOutputFile& output, std::string_view delimiter)
+    : TextLineWriter(output, velsys::Utf8ToAnsi(delimiter, output.page()), InCodePage{}) {}
+
+TextLineWriter::TextLineWriter(util::TextOutputFile& output, const std::string& delimiter, InCodePage)
     : output_(output),
       quoter_(delimiter),
       runs_(delimiter.size() == 1 && delimiter.front() != '\0'),
@@ -51,10 +55,10 @@ void TextLineWriter::AppendByRuns(std::string_view record) {
   for (std::size_t at = 0;;) {
     const FieldSpan field = may_need_quoting_.Find(record, at);
     // The fields before it, each with the NUL after it, need no quoting.
-    const std::string_view run = record.substr(at, (field.found ? field.begin : record.size()) - at);
+    const std::string_view run = record.substr(at, (field.found() ? field.begin : record.size()) - at);
     WriteWithNulsReplaced(run, delimiter, lines_.Room(run.size()));
     lines_.Commit(run.size());
-    if (!field.found) return;
+    if (!field.found()) return;
     lines_.Append(quoter_.Quote(record.substr(field.begin, field.end - field.begin)));
     if (field.end == record.size()) return;
     lines_.Append(delimiter);
@@ -75,7 +79,7 @@ void TextLineWriter::EndLine() {
 }
 
 void TextLineWriter::Flush() {
-  if (lines_.size() > 0) output_.Write(lines_.view());
+  if (lines_.size() > 0) output_.WriteInCodePage(lines_.view());
   lines_.Clear();
   ThrowIfFailed(output_.error());
 }

@@ -1,5 +1,8 @@
 // Lines of the delimited text file: a record as one line, or a name and a
 // value. Lines are collected and handed to the output file in large pieces.
+// Records and values come in the output's code page (read from the record
+// file as they stand), so that their text is never decoded and encoded back:
+// every byte the quoting looks at is ASCII, the same in each code page.
 #pragma once
 
 #include <string>
@@ -14,7 +17,8 @@ namespace velmora::textexport {
 
 class TextLineWriter {
  public:
-  // delimiter as TextDelimiter gives it.
+  // delimiter as TextDelimiter gives it, in UTF-8; it is written in the
+  // output's code page.
   TextLineWriter(util::TextOutputFile& output, std::string_view delimiter);
   TextLineWriter(const TextLineWriter&) = delete;
   TextLineWriter& operator=(const TextLineWriter&) = delete;
@@ -22,7 +26,7 @@ class TextLineWriter {
   // One record as one line: its fields quoted, joined by the delimiter. A
   // record that ends with a NUL ends its line with the delimiter.
   void WriteTextLine(std::string_view record);
-  // name, the delimiter, then the value (already unwrapped) quoted.
+  // name (ASCII), the delimiter, then the value (already unwrapped) quoted.
   void WriteNameValueLine(std::string_view name, std::string_view value);
 
   // Hands what is collected to the output file; throws velsys::RuntimeError
@@ -33,6 +37,9 @@ class TextLineWriter {
   void Finish();
 
  private:
+  struct InCodePage {};
+  TextLineWriter(util::TextOutputFile& output, const std::string& delimiter, InCodePage);
+
   // Field by field, for any delimiter.
   void AppendFieldByField(std::string_view record);
   // Runs of fields that need no quoting copied whole with their NULs

@@ -31,9 +31,18 @@ bool IsRooted(std::string_view prefix) {
 
 void TextOutputFile::Write(std::string_view utf8) {
   if (error_) return;
+  // ASCII is the same in every code page.
+  if (velsys::AsciiPrefixLength(utf8) == utf8.size()) {
+    error_ = file_->Append(utf8);
+    return;
+  }
   converted_.clear();
   page_.AppendAnsi(utf8, converted_);
   error_ = file_->Append(converted_);
+}
+
+void TextOutputFile::WriteInCodePage(std::string_view text) {
+  if (!error_) error_ = file_->Append(text);
 }
 
 void TextOutputFile::WriteLine(std::string_view utf8) {

@@ -30,6 +30,9 @@ class TextOutputFile {
 
   void Write(std::string_view utf8);
   void WriteLine(std::string_view utf8);
+  // Text already in the output's code page, written as it stands.
+  void WriteInCodePage(std::string_view text);
+  const velsys::CodePage& page() const { return page_; }
   std::error_code error() const { return error_; }
   std::error_code Close();
 

@@ -120,6 +120,32 @@ TEST_F(AcquireRecordFile, RecordsRoundTripInTheCodePage) {
   }
 }
 
+TEST_F(AcquireRecordFile, EveryLengthUnscramblesInEitherForm) {
+  // Lengths past several key periods and vector widths, bytes of both halves
+  // of the code page, and enough records that some straddle the read buffer.
+  std::vector<std::string> records;
+  std::string file;
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t length = 1; length <= 130; ++length) {
+      std::string ansi(length, '\0');
+      for (std::size_t i = 0; i < length; ++i) ansi[i] = static_cast<char>(1 + (round * 131 + i * 7) % 255);
+      records.push_back(ansi);
+      file += Scrambled(ansi);
+    }
+  }
+  for (const RecordText form : {RecordText::kCodePage, RecordText::kUtf8}) {
+    auto reader = OpenBytes(file);
+    std::string text;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      ASSERT_EQ(reader->ReadRecord(text, form), 0) << r;
+      const std::string expected =
+          form == RecordText::kCodePage ? records[r] : velsys::AnsiToUtf8(records[r], velsys::CodePage::Default());
+      ASSERT_EQ(text, expected) << "record " << r << " of length " << records[r].size();
+    }
+    EXPECT_EQ(reader->ReadRecord(text, form), kNoFurtherRecord);
+  }
+}
+
 TEST_F(AcquireRecordFile, BadFilesNeverOverreachTheFile) {
   const struct {
     const char* what;

@@ -53,7 +53,8 @@ TEST(TextLines, ALineIsTheQuotedFieldsJoinedByTheDelimiter) {
     for (int r = 0; r < 3000; ++r) {
       std::vector<std::string> fields(count(random));
       for (std::string& field : fields) field = pool[pick(random)];
-      lines.WriteTextLine(JoinedRecord(fields));
+      // Records come in the code page, as the record file holds them.
+      lines.WriteTextLine(velsys::Utf8ToAnsi(JoinedRecord(fields), velsys::CodePage::Default()));
       for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) expected += delimiter;
         expected += quoter.Quote(fields[i]);
