@@ -1,0 +1,97 @@
+// The .xlsx reader (Excel::Open) on any bytes, with limits small enough that
+// no input can make it inflate or store much. A package that opens has its
+// sheets, cells and names looked at, is saved, and opens again.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/excel/excel.h"
+#include "platform/excel/workbook_error.h"
+
+namespace {
+
+velexcel::ReadLimits SmallLimits() {
+  velexcel::ReadLimits limits;
+  limits.max_total_bytes = 8 << 20;
+  limits.max_sheet_bytes = 2 << 20;
+  limits.max_strings_bytes = 1 << 20;
+  limits.max_small_part_bytes = 1 << 20;
+  limits.max_markup_bytes = 256 << 10;
+  limits.max_cells = 20000;
+  limits.max_strings = 5000;
+  limits.max_text_bytes = 32 << 10;
+  limits.max_row_markup_bytes = 1024;
+  return limits;
+}
+
+// The input as a file without touching the disk.
+class MemoryFd {
+ public:
+  MemoryFd(const std::uint8_t* data, std::size_t size) : fd_(memfd_create("xlsx", 0)) {
+    if (fd_ < 0) std::abort();
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = write(fd_, data + done, size - done);
+      if (n <= 0) std::abort();
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ~MemoryFd() { close(fd_); }
+  MemoryFd(const MemoryFd&) = delete;
+  MemoryFd& operator=(const MemoryFd&) = delete;
+  std::filesystem::path path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  int fd_;
+};
+
+void LookAt(const velexcel::Excel& excel) {
+  const velexcel::Workbook& book = excel.workbook();
+  for (std::size_t s = 0; s < book.sheet_count(); ++s) {
+    const velexcel::Sheet& sheet = book.sheet(s);
+    (void)book.FindSheet(sheet.name());
+    (void)sheet.UsedArea();
+    for (std::uint32_t r = 0; r < sheet.row_slots(); ++r) {
+      for (const velexcel::Cell& cell : sheet.row(r)) {
+        if (cell.kind() == velexcel::CellKind::kText) (void)book.strings().Get(cell.text_id());
+        FUZZ_CHECK(sheet.Find(r, cell.column()) != nullptr);
+      }
+    }
+  }
+  for (const velexcel::DefinedName& name : book.names()) (void)book.ResolveName(name.name, name.local_sheet);
+  (void)excel.memory_bytes();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const MemoryFd input(data, size);
+  std::optional<velexcel::Excel> excel;
+  try {
+    excel.emplace(velexcel::Excel::Open(input.path(), SmallLimits()));
+  } catch (const velexcel::WorkbookError&) {
+    return 0;  // not a workbook this engine reads
+  }
+  LookAt(*excel);
+
+  // Saved, it opens again with the same sheets.
+  static const std::filesystem::path directory = [] {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("xlsx-fuzz-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+  }();
+  const std::filesystem::path saved = directory / "saved.xlsx";
+  excel->Save(saved);
+  velexcel::ReadLimits larger = SmallLimits();
+  larger.max_total_bytes *= 4;
+  larger.max_sheet_bytes *= 4;
+  larger.max_strings_bytes *= 4;
+  larger.max_small_part_bytes *= 4;
+  larger.max_markup_bytes *= 4;
+  const velexcel::Excel reopened = velexcel::Excel::Open(saved, larger);
+  FUZZ_CHECK(reopened.workbook().sheet_count() == excel->workbook().sheet_count());
+  return 0;
+}
