@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev zlib1g-dev libexpat1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl hyperfine time libxml2-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()
