@@ -11,6 +11,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CORPUS = os.path.join(ROOT, "fuzz", "corpus")
@@ -115,6 +116,13 @@ def xlsx(make_xlsx_seeds):
     shutil.copy(os.path.join(ROOT, "tests", "data", "report-template.xlsx"), folder)
     if make_xlsx_seeds:
         subprocess.run([make_xlsx_seeds, folder], check=True)
+    # The same packages as parts, which the fuzzer packs itself.
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".xlsx"):
+            continue
+        with zipfile.ZipFile(os.path.join(folder, name)) as package:
+            parts = [info.filename.encode() + b"\x1f" + package.read(info) for info in package.infolist()]
+        write("xlsx_fuzzer", name[:-len(".xlsx")] + ".parts", b"\x1e".join(parts))
 
 
 if __name__ == "__main__":

@@ -1,15 +1,22 @@
 // The .xlsx reader (Excel::Open) on any bytes, with limits small enough that
 // no input can make it inflate or store much. A package that opens has its
 // sheets, cells and names looked at, is saved, and opens again.
+//
+// An input that starts with "PK" is the package itself. Any other is its
+// parts, packed here so that the mutations reach the parts' XML rather than
+// the zip's checksums: parts separated by 0x1E, each its name, 0x1F, its bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "platform/excel/excel.h"
+#include "platform/excel/package_builder.h"
 #include "platform/excel/workbook_error.h"
 
 namespace {
@@ -65,10 +72,31 @@ void LookAt(const velexcel::Excel& excel) {
   (void)excel.memory_bytes();
 }
 
+std::string PackageOf(std::string_view input) {
+  if (input.starts_with("PK")) return std::string(input);
+  std::vector<velexcel::PackagePart> parts;
+  for (std::size_t begin = 0; begin <= input.size();) {
+    const std::size_t end = std::min(input.find('\x1E', begin), input.size());
+    const std::string_view part = input.substr(begin, end - begin);
+    const std::size_t split = part.find('\x1F');
+    if (split != std::string_view::npos && split > 0) {
+      parts.emplace_back(std::string(part.substr(0, split)), std::string(part.substr(split + 1)));
+    }
+    begin = end + 1;
+  }
+  return velexcel::BuildPackage(parts);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const MemoryFd input(data, size);
+  std::string package;
+  try {
+    package = PackageOf(std::string_view(reinterpret_cast<const char*>(data), size));
+  } catch (const velexcel::WorkbookError&) {
+    return 0;  // no parts, or two of one name: nothing to pack
+  }
+  const MemoryFd input(reinterpret_cast<const std::uint8_t*>(package.data()), package.size());
   std::optional<velexcel::Excel> excel;
   try {
     excel.emplace(velexcel::Excel::Open(input.path(), SmallLimits()));
