@@ -7,10 +7,10 @@
 
 #include "host/cli_values.h"
 #include "host/commands.h"
+#include "host/interrupts.h"
 #include "host/invoke.h"
 #include "platform/com/activation.h"
 #include "platform/com/registration.h"
-#include "platform/sys/ui.h"
 
 namespace host {
 namespace {
@@ -82,6 +82,7 @@ int RunCall(const CallRequest& request) {
     before[i] = velcom::VariantToDisplay(*values[i].get());
   }
 
+  EnableInterrupts();
   Invocation call = InvokeByName(object.get(), request.member, values);
   if (velcom::Failed(call.status)) {
     if (call.usage_failure) {

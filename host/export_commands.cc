@@ -8,8 +8,8 @@
 
 #include "host/cli_values.h"
 #include "host/commands.h"
+#include "host/interrupts.h"
 #include "host/invoke.h"
-#include "platform/sys/ui.h"
 
 namespace host {
 namespace {
@@ -84,7 +84,7 @@ int RunExport(const FileExport& kind, const ExportRequest& request) {
   for (const std::string& value : request.values) args.push_back(velcom::Variant::String(value));
   // Ctrl-C ends a long export through its own error path, which removes the
   // incomplete file.
-  velsys::InstallInterruptHandler();
+  EnableInterrupts();
   Invocation call = InvokeByName(object.get(), kind.member, args);
   if (velcom::Failed(call.status)) {
     PrintFailure(kind.member, call.status, call.description);

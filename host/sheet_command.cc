@@ -9,6 +9,7 @@
 #include "host/cli_values.h"
 #include "host/commands.h"
 #include "host/company_sheet.h"
+#include "host/interrupts.h"
 #include "host/invoke.h"
 #include "platform/com/registration.h"
 #include "platform/excel/workbook_error.h"
@@ -100,6 +101,8 @@ int RunSheet(const SheetRequest& r) {
       args.push_back(velcom::Variant::Int32(*value));
     }
   }
+  // Ctrl-C fails the call; the workbook is then left as it was.
+  EnableInterrupts();
   Invocation call = InvokeByName(payroll.get(), member, args);
   if (::isatty(STDERR_FILENO)) std::cerr << "\r\033[K";
   if (velcom::Failed(call.status)) {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "host/commands.h"
+#include "host/interrupts.h"
 #include "host/invoke.h"
 #include "platform/com/bstr.h"
-#include "platform/sys/ui.h"
 
 namespace host {
 namespace {
@@ -43,7 +43,7 @@ int RunStringCall(const StringCall& request) {
   if (!object) return kExitCallFailed;
   std::vector<velcom::Variant> args;
   for (const std::string& value : request.args) args.push_back(velcom::Variant::String(value));
-  velsys::InstallInterruptHandler();
+  EnableInterrupts();
   Invocation call = InvokeByName(object.get(), request.member, args);
   if (velcom::Failed(call.status)) {
     PrintFailure(request.member, call.status, call.description);

@@ -32,6 +32,10 @@ class WritableFile {
   // Writes everything buffered and closes the file; the first error of the
   // file's life, if any. Closing twice returns the same.
   virtual std::error_code Close() = 0;
+  // Whether the name it was opened by still names this file (also after
+  // Close). A file whose directory was removed, or that was deleted or
+  // replaced while it was written, is not where its writer meant it to be.
+  virtual bool StillInPlace() const { return true; }
 };
 
 }  // namespace velsys

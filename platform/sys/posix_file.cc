@@ -45,9 +45,19 @@ class PosixReadableFile final : public ReadableFile {
   std::uint64_t position_ = 0;
 };
 
+// A file's identity on its file system.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class PosixWritableFile final : public WritableFile {
  public:
-  explicit PosixWritableFile(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(kBufferSize); }
+  PosixWritableFile(UniqueFd fd, std::string host_path, FileIdentity identity)
+      : fd_(std::move(fd)), host_path_(std::move(host_path)), identity_(identity) {
+    buffer_.reserve(kBufferSize);
+  }
   ~PosixWritableFile() override { Close(); }
 
   std::error_code Append(std::string_view data) override {
@@ -72,6 +82,11 @@ class PosixWritableFile final : public WritableFile {
     return error_;
   }
 
+  bool StillInPlace() const override {
+    struct stat info {};
+    return ::stat(host_path_.c_str(), &info) == 0 && FileIdentity{info.st_dev, info.st_ino} == identity_;
+  }
+
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
@@ -90,6 +105,8 @@ class PosixWritableFile final : public WritableFile {
   }
 
   UniqueFd fd_;
+  std::string host_path_;
+  FileIdentity identity_;
   std::string buffer_;
   std::error_code error_;
 };
@@ -121,12 +138,13 @@ std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_pat
 std::unique_ptr<WritableFile> OpenHostFileForWriting(const std::string& host_path,
                                                      std::error_code& error) {
   UniqueFd fd(::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd) {
+  struct stat info {};
+  if (!fd || ::fstat(fd.get(), &info) != 0) {
     error = LastError();
     return nullptr;
   }
   error.clear();
-  return std::make_unique<PosixWritableFile>(std::move(fd));
+  return std::make_unique<PosixWritableFile>(std::move(fd), host_path, FileIdentity{info.st_dev, info.st_ino});
 }
 
 }  // namespace velsys

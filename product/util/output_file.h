@@ -35,6 +35,8 @@ class TextOutputFile {
   const velsys::CodePage& page() const { return page_; }
   std::error_code error() const { return error_; }
   std::error_code Close();
+  // See velsys::WritableFile::StillInPlace.
+  bool StillInPlace() const { return file_->StillInPlace(); }
 
  private:
   std::unique_ptr<velsys::WritableFile> file_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +20,8 @@ std::string BuildPath(const std::string& relative) {
   return std::string(dir && *dir ? dir : VELMORA_BUILD_DIR) + "/" + relative;
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                         const std::string& input) {
+std::unique_ptr<RunningProcess> StartProcess(const std::vector<std::string>& argv,
+                                             const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e; ++e) {
     const char* eq = std::strchr(*e, '=');
@@ -40,7 +41,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
   args.push_back(nullptr);
 
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC)) return {};
+  if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC)) {
+    auto failed = std::make_unique<RunningProcess>(-1, -1, -1, -1);
+    failed->start_error_ = std::string("cannot make pipes: ") + std::strerror(errno);
+    return failed;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
@@ -52,24 +57,58 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  ProcessResult result;
   if (rc != 0) {
-    ::close(in_pipe[1]);
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    result.err = std::string("cannot start ") + args[0] + ": " + std::strerror(rc);
+    for (int fd : {in_pipe[1], out_pipe[0], err_pipe[0]}) ::close(fd);
+    auto failed = std::make_unique<RunningProcess>(-1, -1, -1, -1);
+    failed->start_error_ = std::string("cannot start ") + args[0] + ": " + std::strerror(rc);
+    return failed;
+  }
+  return std::make_unique<RunningProcess>(pid, in_pipe[1], out_pipe[0], err_pipe[0]);
+}
+
+RunningProcess::~RunningProcess() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  Wait();
+}
+
+void RunningProcess::Signal(int signal_number) const {
+  if (pid_ > 0) ::kill(pid_, signal_number);
+}
+
+bool RunningProcess::Ended() const {
+  siginfo_t info{};
+  return pid_ <= 0 || (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                       info.si_pid == pid_);
+}
+
+ProcessResult RunningProcess::Wait(const std::string& input) {
+  ProcessResult result;
+  if (pid_ <= 0) {
+    result.err = start_error_;
     return result;
   }
-  if (!input.empty()) {
-    ssize_t ignored = ::write(in_pipe[1], input.data(), input.size());
-    (void)ignored;
+  if (in_ >= 0) {
+    if (!input.empty()) {
+      [[maybe_unused]] const ssize_t ignored = ::write(in_, input.data(), input.size());
+    }
+    ::close(in_);
+    in_ = -1;
   }
-  ::close(in_pipe[1]);
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_count = 2;
+  // A server the program started may hold its output open after it ended:
+  // once the program itself has ended, what is left is read and no more.
+  bool ended = false;
   while (open_count > 0) {
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    const int ready = ::poll(fds, 2, ended ? 0 : 50);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready == 0) {
+      if (ended) break;
+      ended = Ended();
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buf[65536];
@@ -83,11 +122,21 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
       }
     }
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (const pollfd& p : fds) {
+    if (p.fd >= 0) ::close(p.fd);
   }
+  out_ = err_ = -1;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                         const std::string& input) {
+  return StartProcess(argv, env)->Wait(input);
 }
 
 }  // namespace testing_support

@@ -2,7 +2,9 @@
 // (exact case) or "*" for any other, each value an array of records (arrays
 // of field strings; record 1 the company record, record 2 the header), or
 // {"fail": "0x80004005"} to fail with that status without writing, or
-// {"crash": true} to end the server without answering.
+// {"crash": true} to end the server without answering, or {"records": [...],
+// "crash_after": N} ("hang_after": N) to write the first N records and then
+// end the server (or stop answering) part-way through the record file.
 #pragma once
 
 #include <string>
