@@ -83,6 +83,11 @@ Database::Database(const std::string& path, Mode mode) {
     throw SqliteError("cannot open the company file " + path + ": " +
                       (raw ? sqlite3_errmsg(raw) : "out of memory"));
   sqlite3_busy_timeout(raw, 10000);
+  // A company file is outside input: what its schema defines (views,
+  // triggers) runs no functions with side effects, and nothing a statement
+  // does can corrupt the file.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   // Exports walk the whole file in date order: a large page cache and a
   // memory map keep that from turning into random reads.
   if (mode == Mode::kReadOnly) Exec("PRAGMA cache_size = -131072; PRAGMA mmap_size = 1073741824;");
