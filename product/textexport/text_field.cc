@@ -1,6 +1,7 @@
 #include "product/textexport/text_field.h"
 
 #include "product/acquire/record_file.h"
+#include "product/textexport/record_scan.h"
 
 namespace velmora::textexport {
 namespace {
@@ -35,14 +36,7 @@ std::string_view TextFieldQuoter::Quote(std::string_view field) {
 std::string_view TextFieldQuoter::QuoteUnwrapped(std::string_view field) {
   if (field.empty()) return field;
   const bool blank_at_end = field.front() == ' ' || field.back() == ' ';
-  // One pass notes which of the bytes that may need quoting the field holds.
-  bool quote = false, line_break = false, delimiter_start = false;
-  for (const char c : field) {
-    if (!special_[static_cast<unsigned char>(c)]) continue;
-    quote |= c == kQuote;
-    line_break |= c == '\r' || c == '\n';
-    delimiter_start |= c == delimiter_first_;
-  }
+  const auto [quote, line_break, delimiter_start] = Holds(field);
   if (quote) {
     if (field.size() == 1) return kQuotedLoneQuote;
     if (IsWrappedInQuotes(field)) {
@@ -55,6 +49,34 @@ std::string_view TextFieldQuoter::QuoteUnwrapped(std::string_view field) {
   const bool holds_delimiter =
       delimiter_start && (delimiter_.size() == 1 || field.find(delimiter_) != std::string_view::npos);
   return blank_at_end || line_break || holds_delimiter ? Wrapped(field, false) : field;
+}
+
+TextFieldQuoter::Content TextFieldQuoter::Holds(std::string_view field) const {
+  using namespace record_scan;
+  if (field.size() >= kStep) {
+    // A chunk at a time; the last chunk ends with the field, over bytes
+    // already seen.
+    const Chunk quote = Broadcast(kQuote), cr = Broadcast('\r'), lf = Broadcast('\n'),
+                delimiter = Broadcast(delimiter_first_);
+    Flags quotes = 0, line_breaks = 0, delimiters = 0;
+    const auto take = [&](Chunk chunk) {
+      quotes |= Equal(chunk, quote);
+      line_breaks |= Equal(chunk, cr) | Equal(chunk, lf);
+      delimiters |= Equal(chunk, delimiter);
+    };
+    std::size_t at = 0;
+    for (; field.size() - at >= kStep; at += kStep) take(Load(field.data() + at));
+    if (at < field.size()) take(Load(field.data() + field.size() - kStep));
+    return {quotes != 0, line_breaks != 0, delimiters != 0};
+  }
+  Content content;
+  for (const char c : field) {
+    if (!special_[static_cast<unsigned char>(c)]) continue;
+    content.quote |= c == kQuote;
+    content.line_break |= c == '\r' || c == '\n';
+    content.delimiter_start |= c == delimiter_first_;
+  }
+  return content;
 }
 
 std::string_view TextFieldQuoter::Wrapped(std::string_view field, bool double_quotes) {

@@ -37,6 +37,11 @@ class TextFieldQuoter {
   const std::string& delimiter() const { return delimiter_; }
 
  private:
+  // Which of the bytes that may need quoting the field holds.
+  struct Content {
+    bool quote = false, line_break = false, delimiter_start = false;
+  };
+  Content Holds(std::string_view field) const;
   std::string_view Wrapped(std::string_view field, bool double_quotes);
 
   std::string delimiter_;
