@@ -93,6 +93,20 @@ TEST_F(TextCommand, EveryKindOfFieldReadsBackWithEachDelimiter) {
     fields.push_back(c.field);
     values.push_back(c.value);
   }
+  // Long fields, scanned in chunks: the byte that needs quoting inside, at
+  // either end, or in the last chunk's overlap.
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCD";
+  for (const std::string special : {",", ";", "\t", "|", "\"", "\n", "\r"}) {
+    for (const std::string& field : {letters.substr(0, 18) + special + letters.substr(0, 12), letters + special,
+                                     special + letters, letters.substr(0, 17) + special}) {
+      header.push_back("F" + std::to_string(header.size() + 1));
+      fields.push_back(field);
+      values.push_back(field);
+    }
+  }
+  header.push_back("F" + std::to_string(header.size() + 1));
+  fields.push_back(letters + " ");
+  values.push_back(letters + " ");
   // Each field also at the other end of a line.
   const std::vector<std::string> reversed_fields(fields.rbegin(), fields.rend());
   const std::vector<std::string> reversed_values(values.rbegin(), values.rend());
