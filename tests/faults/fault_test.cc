@@ -30,9 +30,15 @@ using testing_support::StartProcess;
 
 const std::string kTemplate = VELMORA_SOURCE_DIR "/tests/data/report-template.xlsx";
 
-enum class Kind { kText, kXml, kSheet };
+// The three exports, and the combined payroll document as a string (through
+// its own temporary file, printed rather than written).
+enum class Kind { kText, kXml, kSheet, kXmlString };
 constexpr Kind kKinds[] = {Kind::kText, Kind::kXml, Kind::kSheet};
-const char* NameOf(Kind kind) { return kind == Kind::kText ? "text" : kind == Kind::kXml ? "xml" : "sheet"; }
+constexpr Kind kEveryKind[] = {Kind::kText, Kind::kXml, Kind::kSheet, Kind::kXmlString};
+const char* NameOf(Kind kind) {
+  constexpr const char* kNames[] = {"text", "xml", "sheet", "xml-string"};
+  return kNames[static_cast<int>(kind)];
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,6 +67,7 @@ class Faults : public testing_support::BridgeEnvironment {
   // fills the workbook `out` and saves it over itself, unless `save` names
   // another place.
   static std::vector<std::string> Command(Kind kind, const std::string& out, const std::string& save = "") {
+    if (kind == Kind::kXmlString) return {BuildPath("bin/velmora"), NameOf(kind), "--year", "2025"};
     std::vector<std::string> args = {BuildPath("bin/velmora"), NameOf(kind), "--from", "2025-01-01", "--to",
                                      "2025-12-31"};
     if (kind == Kind::kSheet) {
@@ -98,7 +105,7 @@ class Faults : public testing_support::BridgeEnvironment {
     EXPECT_TRUE(std::filesystem::is_empty(dir_ / "tmp", ec)) << NameOf(kind) << " " << what << ": a record file is left";
     if (kind == Kind::kSheet) {
       EXPECT_EQ(ReadAll(out), ReadAll(kTemplate)) << NameOf(kind) << " " << what << ": the workbook changed";
-    } else {
+    } else if (kind != Kind::kXmlString) {
       EXPECT_FALSE(std::filesystem::exists(out)) << NameOf(kind) << " " << what << ": an incomplete file is left";
     }
   }
@@ -169,7 +176,7 @@ TEST_F(Faults, ABridgeThatDiesOrStopsPartWayFailsEveryExport) {
   Set("VELCOM_CALL_TIMEOUT", "2");
   for (const std::string stop : {"crash_after", "hang_after"}) {
     UseFixture(Fixture(500, stop, 40));
-    for (const Kind kind : kKinds) {
+    for (const Kind kind : kEveryKind) {
       const std::string out = kind == Kind::kSheet ? Workbook(dir_ / "book.xlsx") : dir_ / "out.file";
       const ProcessResult r = testing_support::RunProcess(Command(kind, out));
       ExpectNothingClaimed(kind, r, out, stop);
@@ -236,7 +243,7 @@ TEST_F(Faults, AnOutputDirectoryThatVanishesFailsTheExport) {
 
 TEST_F(Faults, CtrlCDuringTheBridgeCallEndsEveryExportAtOnce) {
   Set("VELCOM_CALL_TIMEOUT", "60");  // a cancel that did not work would fail the test, not hang it
-  for (const Kind kind : kKinds) {
+  for (const Kind kind : kEveryKind) {
     const std::string pipe = HeldFixture();
     const std::string out = kind == Kind::kSheet ? Workbook(dir_ / "book.xlsx") : dir_ / "out.file";
     auto process = StartProcess(Command(kind, out));
