@@ -78,16 +78,6 @@ std::optional<std::vector<std::string>> ReadCsvLine(std::string_view text, std::
   }
 }
 
-// Whether a CSV reader can split the fields at a multi-byte delimiter
-// without doubt: no field, as written, holds one of its bytes unquoted.
-bool SplitsWithoutDoubt(const std::vector<std::string>& written, std::string_view delimiter) {
-  if (delimiter.size() == 1) return true;
-  for (const std::string& field : written) {
-    if (!field.starts_with('"') && field.find_first_of(delimiter) != std::string::npos) return false;
-  }
-  return true;
-}
-
 std::string Delimiter(FuzzedDataProvider& input, bool& readable) {
   // The delimiters callers use, and any the product's own rule makes of a text.
   static const char* const kDelimiters[] = {",", ";", "\t", "|", "||", "\xC2\xA7", "::", "ab"};
@@ -154,16 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t r = 0; r < records.size(); ++r) {
     const std::string_view view(records[r].data(), records[r].size());
     const std::vector<std::string_view> fields = SplitAtNuls(view);
-    const std::size_t line_start = at;
+    // Every line reads back, also at a delimiter of several characters:
+    // no unquoted field holds it or runs into it.
     const auto values = ReadCsvLine(written, at, delimiter_in_page);
-    if (!SplitsWithoutDoubt(quoted_lines[r], delimiter_in_page)) {
-      // Skip to the next record's line by its known length.
-      std::size_t length = 2;
-      for (std::size_t i = 0; i < quoted_lines[r].size(); ++i)
-        length += quoted_lines[r][i].size() + (i > 0 ? delimiter_in_page.size() : 0);
-      at = line_start + length;
-      continue;
-    }
     FUZZ_CHECK(values.has_value());
     FUZZ_CHECK(values->size() == fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) FUZZ_CHECK((*values)[i] == ValueReadBack(fields[i]));

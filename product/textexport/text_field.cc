@@ -10,6 +10,17 @@ constexpr char kQuote = '"';
 // A lone quotation mark, quoted.
 constexpr std::string_view kQuotedLoneQuote = R"("""")";
 
+// A field that ends with the start of a longer delimiter, or begins with its
+// end, would run into the delimiters around it ("a|" before "||" reads as
+// "a|||"), so it is quoted as one holding the delimiter is.
+bool TouchesDelimiterOf(std::string_view field, std::string_view delimiter) {
+  for (std::size_t part = 1; part < delimiter.size(); ++part) {
+    if (field.ends_with(delimiter.substr(0, part)) || field.starts_with(delimiter.substr(delimiter.size() - part)))
+      return true;
+  }
+  return false;
+}
+
 bool IsWrappedInQuotes(std::string_view field) {
   return field.size() >= 2 && field.front() == kQuote && field.back() == kQuote;
 }
@@ -47,7 +58,9 @@ std::string_view TextFieldQuoter::QuoteUnwrapped(std::string_view field) {
     return Wrapped(field, true);
   }
   const bool holds_delimiter =
-      delimiter_start && (delimiter_.size() == 1 || field.find(delimiter_) != std::string_view::npos);
+      delimiter_.size() == 1
+          ? delimiter_start
+          : (delimiter_start && field.find(delimiter_) != std::string_view::npos) || TouchesDelimiterOf(field, delimiter_);
   return blank_at_end || line_break || holds_delimiter ? Wrapped(field, false) : field;
 }
 

@@ -26,8 +26,9 @@ class TextFieldQuoter {
   //    in them, except that a field already wrapped in quotation marks keeps
   //    its wrapping (only the marks inside are doubled, and a field with none
   //    inside stays as it is); a lone quotation mark is written as """";
-  //  - holding the delimiter, a carriage return or a line feed, or beginning
-  //    or ending with a space: wrapped in quotation marks;
+  //  - holding the delimiter, a carriage return or a line feed, beginning or
+  //    ending with a space, or (for a longer delimiter) ending with its start
+  //    or beginning with its end: wrapped in quotation marks;
   //  - otherwise unchanged.
   // The result views the field or this quoter's buffer, until the next call.
   std::string_view Quote(std::string_view field);

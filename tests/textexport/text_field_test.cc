@@ -28,8 +28,14 @@ TEST(TextField, WrapsFieldsHoldingTheDelimiterInUse) {
       {";", "a,b", "a,b"},
       {"\t", "a\tb", "\"a\tb\""},
       {"||", "a||b", "\"a||b\""},
-      {"||", "a|b", "a|b"},           // only the whole delimiter counts
-      {"||", "|a|", "|a|"},
+      {"||", "a|b", "a|b"},  // part of the delimiter inside is plain
+      // Part of the delimiter at an edge would run into the delimiter next to it.
+      {"||", "a|", "\"a|\""},
+      {"||", "|b", "\"|b\""},
+      {"||", "|a|", "\"|a|\""},
+      {"abc", "xab", "\"xab\""},
+      {"abc", "bcx", "\"bcx\""},
+      {"abc", "xbx", "xbx"},
       {"\xC2\xA7", "x\xC2\xA7y", "\"x\xC2\xA7y\""},  // a delimiter outside ASCII
       {"\xC2\xA7", "x\xC2\xA9y", "x\xC2\xA9y"},      // the same first byte is not the delimiter
   };
