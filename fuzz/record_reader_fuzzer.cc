@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/memory_files.h"
+#include "tests/support/memory_file.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/record_file.h"
@@ -112,7 +112,7 @@ void CheckFields(const std::string& record) {
 
 void ReadAll(std::string_view file, const std::vector<Expected>& calls, const velsys::CodePage& page,
              RecordText form, bool size_known, std::size_t fail_at) {
-  RecordFileReader reader(std::make_unique<velmora_fuzz::MemoryReadableFile>(file, size_known, fail_at), page);
+  RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(file, size_known, fail_at), page);
   std::string text;
   bool truncated = false;  // sticks once a call was cut short
   for (const Expected& call : calls) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/memory_files.h"
+#include "tests/support/memory_file.h"
 #include "platform/sys/codepage.h"
 #include "product/textexport/text_field.h"
 #include "product/textexport/text_file_writer.h"
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string delimiter_in_page = velsys::Utf8ToAnsi(delimiter, page);
 
   std::string written;
-  velmora::util::TextOutputFile output(std::make_unique<velmora_fuzz::MemoryWritableFile>(written), page);
+  velmora::util::TextOutputFile output(std::make_unique<testing_support::MemoryWritableFile>(written), page);
   velmora::textexport::TextLineWriter lines(output, delimiter);
   TextFieldQuoter quoter(delimiter_in_page);
 

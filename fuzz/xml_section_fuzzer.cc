@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/memory_files.h"
+#include "tests/support/memory_file.h"
 #include "fuzz/record_input.h"
 #include "platform/sys/convert.h"
 #include "platform/sys/env.h"
@@ -29,7 +29,7 @@ class RecordFileEnv final : public velsys::EnvWrapper {
  public:
   explicit RecordFileEnv(std::string_view file) : EnvWrapper(velsys::Env::Current()), file_(file) {}
   std::unique_ptr<velsys::ReadableFile> OpenForReading(std::string_view, std::error_code&) override {
-    return std::make_unique<velmora_fuzz::MemoryReadableFile>(file_, true);
+    return std::make_unique<testing_support::MemoryReadableFile>(file_, true);
   }
   const velsys::CodePage& AnsiCodePage() override { return velsys::CodePage::Default(); }
   void PumpMessages() override {}
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   RecordFileEnv env(file);
   std::string written;
-  velmora::util::TextOutputFile output(std::make_unique<velmora_fuzz::MemoryWritableFile>(written),
+  velmora::util::TextOutputFile output(std::make_unique<testing_support::MemoryWritableFile>(written),
                                        velsys::CodePage::Default());
   bool complete = false;
   {

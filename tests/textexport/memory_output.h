@@ -6,25 +6,13 @@
 
 #include "platform/sys/codepage.h"
 #include "product/util/output_file.h"
+#include "tests/support/memory_file.h"
 
 namespace textexport_test {
 
-class MemoryFile final : public velsys::WritableFile {
- public:
-  explicit MemoryFile(std::string& bytes) : bytes_(bytes) {}
-  std::error_code Append(std::string_view data) override {
-    bytes_.append(data);
-    return {};
-  }
-  std::error_code Close() override { return {}; }
-
- private:
-  std::string& bytes_;
-};
-
 // Text written in Windows-1252 into `bytes`.
 inline std::unique_ptr<velmora::util::TextOutputFile> MemoryOutput(std::string& bytes) {
-  return std::make_unique<velmora::util::TextOutputFile>(std::make_unique<MemoryFile>(bytes),
+  return std::make_unique<velmora::util::TextOutputFile>(std::make_unique<testing_support::MemoryWritableFile>(bytes),
                                                          velsys::CodePage::Default());
 }
 

@@ -170,28 +170,14 @@ TEST_F(TextFileWriter, LetsTheHostPumpAfterEachRecordAndStopsWhenInterrupted) {
   EXPECT_EQ(failure, velsys::kErrUserInterrupt);
 }
 
-// Takes `room` bytes, then fails as a full disk does.
-class FullDiskFile final : public velsys::WritableFile {
- public:
-  explicit FullDiskFile(std::size_t room) : room_(room) {}
-  std::error_code Append(std::string_view data) override {
-    if (error_ || data.size() > room_) return error_ = std::make_error_code(std::errc::no_space_on_device);
-    room_ -= data.size();
-    return {};
-  }
-  std::error_code Close() override { return error_; }
-
- private:
-  std::size_t room_;
-  std::error_code error_;
-};
-
 TEST_F(TextFileWriter, AnOutputThatCannotBeWrittenCompletelyFails) {
   std::vector<Fields> records = {kCompany, {"N"}};
   for (int i = 0; i < 100000; ++i) records.push_back({std::to_string(i)});
   WriteRecords(records);
   for (const std::size_t room : {std::size_t{0}, std::size_t{300000}}) {
-    util::TextOutputFile output(std::make_unique<FullDiskFile>(room), velsys::CodePage::Default());
+    std::string written;
+    util::TextOutputFile output(std::make_unique<testing_support::MemoryWritableFile>(written, room),
+                                velsys::CodePage::Default());
     std::string delimiter = ",";
     try {
       WriteTextFile(velsys::Env::Default(), output, path_, delimiter, "kvNames");

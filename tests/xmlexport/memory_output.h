@@ -11,33 +11,14 @@
 #include "platform/sys/codepage.h"
 #include "product/util/output_file.h"
 #include "product/xmlexport/document_output.h"
+#include "tests/support/memory_file.h"
 
 namespace xmlexport_test {
-
-class MemoryFile : public velsys::WritableFile {
- public:
-  MemoryFile(std::string& text, std::size_t capacity) : text_(text), capacity_(capacity) {}
-  std::error_code Append(std::string_view data) override {
-    if (error_) return error_;
-    if (text_.size() + data.size() > capacity_) {
-      error_ = std::make_error_code(std::errc::no_space_on_device);
-      return error_;
-    }
-    text_.append(data);
-    return {};
-  }
-  std::error_code Close() override { return error_; }
-
- private:
-  std::string& text_;
-  std::size_t capacity_;
-  std::error_code error_;
-};
 
 class MemoryDocument {
  public:
   explicit MemoryDocument(std::size_t capacity = std::string::npos)
-      : file_(std::make_unique<MemoryFile>(text_, capacity), velsys::CodePage::Default()), out_(file_) {}
+      : file_(std::make_unique<testing_support::MemoryWritableFile>(text_, capacity), velsys::CodePage::Default()), out_(file_) {}
 
   velmora::xmlexport::DocumentOutput& out() { return out_; }
   // Everything written so far.

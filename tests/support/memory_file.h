@@ -1,6 +1,7 @@
-// Files in memory for the fuzz targets: a readable file over bytes that can
-// fail at a chosen offset or hide its size (as a pipe does), and a writable
-// file that collects what is written.
+// Files in memory, for the tests and fuzz targets of the writers and readers:
+// a writable file that collects its bytes and can fail once it is full, as a
+// full disk does; a readable file over bytes that can fail at a chosen offset
+// or hide its size, as a pipe does.
 #pragma once
 
 #include <algorithm>
@@ -12,7 +13,27 @@
 
 #include "platform/sys/file.h"
 
-namespace velmora_fuzz {
+namespace testing_support {
+
+class MemoryWritableFile final : public velsys::WritableFile {
+ public:
+  // Takes `capacity` bytes, then fails with ENOSPC (and keeps failing).
+  explicit MemoryWritableFile(std::string& bytes, std::size_t capacity = std::string::npos)
+      : bytes_(bytes), capacity_(capacity) {}
+  std::error_code Append(std::string_view data) override {
+    if (error_) return error_;
+    if (data.size() > capacity_ - std::min(capacity_, bytes_.size()))
+      return error_ = std::make_error_code(std::errc::no_space_on_device);
+    bytes_.append(data);
+    return {};
+  }
+  std::error_code Close() override { return error_; }
+
+ private:
+  std::string& bytes_;
+  std::size_t capacity_;
+  std::error_code error_;
+};
 
 class MemoryReadableFile final : public velsys::ReadableFile {
  public:
@@ -45,17 +66,4 @@ class MemoryReadableFile final : public velsys::ReadableFile {
   std::size_t position_ = 0;
 };
 
-class MemoryWritableFile final : public velsys::WritableFile {
- public:
-  explicit MemoryWritableFile(std::string& bytes) : bytes_(bytes) {}
-  std::error_code Append(std::string_view data) override {
-    bytes_.append(data);
-    return {};
-  }
-  std::error_code Close() override { return {}; }
-
- private:
-  std::string& bytes_;
-};
-
-}  // namespace velmora_fuzz
+}  // namespace testing_support
