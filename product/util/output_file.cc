@@ -31,13 +31,15 @@ bool IsRooted(std::string_view prefix) {
 
 void TextOutputFile::Write(std::string_view utf8) {
   if (error_) return;
-  // ASCII is the same in every code page.
-  if (velsys::AsciiPrefixLength(utf8) == utf8.size()) {
+  // ASCII is the same in every code page: it goes as it stands, and only
+  // what follows the first other character is converted.
+  const std::size_t ascii = velsys::AsciiPrefixLength(utf8);
+  if (ascii == utf8.size()) {
     error_ = file_->Append(utf8);
     return;
   }
-  converted_.clear();
-  page_.AppendAnsi(utf8, converted_);
+  converted_.assign(utf8.data(), ascii);
+  page_.AppendAnsi(utf8.substr(ascii), converted_);
   error_ = file_->Append(converted_);
 }
 
