@@ -73,6 +73,20 @@ std::vector<Expected> Decode(std::string_view file) {
   }
 }
 
+// The value of a text mark's literal: its quotation marks taken two by two,
+// each pair one mark; a lone one leaves the literal as it is.
+std::string LiteralValue(std::string_view literal) {
+  std::string value;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] == '"') {
+      if (i + 1 == literal.size() || literal[i + 1] != '"') return std::string(literal);
+      ++i;
+    }
+    value.push_back(literal[i]);
+  }
+  return value;
+}
+
 // The fields of a record split at every NUL, with the positions NextField
 // reports after each.
 void CheckFields(const std::string& record) {
@@ -87,7 +101,8 @@ void CheckFields(const std::string& record) {
   for (;; ++index) {
     FUZZ_CHECK(index < fields.size());
     const velmora::acquire::Field field = velmora::acquire::NextField(record, start);
-    const velmora::acquire::Field unwrapped = velmora::xmlexport::NextFieldUnwrapped(record, start);
+    std::string scratch;
+    const velmora::acquire::Field unwrapped = velmora::xmlexport::NextFieldUnwrapped(record, start, scratch);
     // A record that ends with a NUL has an empty last field NextField never
     // reaches: its start lies past the end.
     if (start > record.size()) {
@@ -97,8 +112,9 @@ void CheckFields(const std::string& record) {
     }
     FUZZ_CHECK(field.text == fields[index]);
     FUZZ_CHECK(field.text.data() == record.data() + start - 1);
-    std::string_view plain = fields[index];
-    if (plain.size() >= 3 && plain.starts_with("=\"") && plain.ends_with('"')) plain = plain.substr(2, plain.size() - 3);
+    std::string plain(fields[index]);
+    if (plain.size() >= 3 && plain.starts_with("=\"") && plain.ends_with('"'))
+      plain = LiteralValue(std::string_view(plain).substr(2, plain.size() - 3));
     FUZZ_CHECK(unwrapped.text == plain);
     FUZZ_CHECK(unwrapped.next == field.next);
     if (field.next == 0) {

@@ -30,15 +30,30 @@ std::vector<std::string_view> SplitAtNuls(std::string_view record) {
   }
 }
 
-// What a CSV reader gets back from a field as the rules quote it: the field
-// without the text mark (=" ... "), and without the quotation marks it was
-// already wrapped in.
-std::string_view ValueReadBack(std::string_view field) {
-  if (field.size() >= 2 && field.starts_with("=\"") && field.back() == '"') {
-    field = field.size() == 2 ? field.substr(1) : field.substr(2, field.size() - 3);
+// The value of a text mark's literal: its quotation marks taken two by two,
+// each pair one mark; a lone one leaves the literal as it is.
+std::string LiteralValue(std::string_view literal) {
+  std::string value;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] == '"') {
+      if (i + 1 == literal.size() || literal[i + 1] != '"') return std::string(literal);
+      ++i;
+    }
+    value.push_back(literal[i]);
   }
-  if (field.size() >= 2 && field.front() == '"' && field.back() == '"') field = field.substr(1, field.size() - 2);
-  return field;
+  return value;
+}
+
+// What a CSV reader gets back from a field as the rules quote it: the value of
+// the text mark (=" ... "), and without the quotation marks it was already
+// wrapped in.
+std::string ValueReadBack(std::string_view field) {
+  std::string value(field);
+  if (field.size() >= 2 && field.starts_with("=\"") && field.back() == '"') {
+    value = field.size() == 2 ? std::string(field.substr(1)) : LiteralValue(field.substr(2, field.size() - 3));
+  }
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  return value;
 }
 
 // Reads one line of text from `at`: fields split at the delimiter, a field

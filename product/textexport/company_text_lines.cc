@@ -83,13 +83,14 @@ void WriteCreationTime(std::string_view name, std::string_view text, TextLineWri
 
 void WriteCompanyTextLines(std::string_view record, TextLineWriter& lines) {
   std::size_t next = acquire::NextField(record, 1).next;  // field 1, the count
+  std::string unwrapped;
   for (const CompanyField& field : kCompanyFields) {
     if (next == 0) break;
     const acquire::Field value = acquire::NextField(record, next);
     next = value.next;
     // Unwrapped before it is split, so that each part is quoted on its own
     // and reads back whole.
-    const std::string_view text = UnwrapTextField(value.text);
+    const std::string_view text = UnwrapTextField(value.text, unwrapped);
     switch (field.lines) {
       case CompanyLines::kValue: lines.WriteNameValueLine(field.name, text); break;
       case CompanyLines::kRegistration: WriteRegistration(field.name, text, lines); break;

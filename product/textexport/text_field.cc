@@ -1,6 +1,7 @@
 #include "product/textexport/text_field.h"
 
 #include "product/acquire/record_file.h"
+#include "product/acquire/text_mark.h"
 #include "product/textexport/record_scan.h"
 
 namespace velmora::textexport {
@@ -27,12 +28,12 @@ bool IsWrappedInQuotes(std::string_view field) {
 
 }  // namespace
 
-std::string_view UnwrapTextField(std::string_view field) {
+std::string_view UnwrapTextField(std::string_view field, std::string& scratch) {
   if (!field.starts_with("=\"") || field.back() != kQuote) return field;
   // =" alone: its quotation mark both opens and closes, so only the equals
   // sign is the mark.
   if (field.size() == 2) return field.substr(1);
-  return field.substr(2, field.size() - 3);
+  return acquire::TextMarkValue(field.substr(2, field.size() - 3), scratch);
 }
 
 TextFieldQuoter::TextFieldQuoter(std::string_view delimiter)
@@ -41,7 +42,7 @@ TextFieldQuoter::TextFieldQuoter(std::string_view delimiter)
 }
 
 std::string_view TextFieldQuoter::Quote(std::string_view field) {
-  return QuoteUnwrapped(UnwrapTextField(field));
+  return QuoteUnwrapped(UnwrapTextField(field, unwrapped_));
 }
 
 std::string_view TextFieldQuoter::QuoteUnwrapped(std::string_view field) {

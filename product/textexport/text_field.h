@@ -11,9 +11,11 @@
 namespace velmora::textexport {
 
 // A field that starts with =" and ends with " (the bridge's mark for a value a
-// spreadsheet must keep as text) without that mark; any other field as it is.
-// An equals sign and a lone quotation mark give the lone quotation mark.
-std::string_view UnwrapTextField(std::string_view field);
+// spreadsheet must keep as text) without that mark, its doubled quotation
+// marks read as one (acquire::TextMarkValue); any other field as it is. An
+// equals sign and a lone quotation mark give the lone quotation mark. The
+// result views field or scratch.
+std::string_view UnwrapTextField(std::string_view field, std::string& scratch);
 
 // Quotes fields for one delimiter.
 class TextFieldQuoter {
@@ -50,6 +52,7 @@ class TextFieldQuoter {
   // Bytes that may make a field need quoting: the quotation mark, CR, LF and
   // the delimiter's first byte.
   std::array<bool, 256> special_{};
+  std::string unwrapped_;
   std::string quoted_;
 };
 

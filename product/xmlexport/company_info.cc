@@ -43,15 +43,21 @@ class CompanyRecord {
   explicit CompanyRecord(std::string_view record) {
     std::size_t position = 1;
     for (std::size_t n = 1; n <= kCompanyFieldCount && position != 0; ++n) {
-      const acquire::Field field = NextFieldUnwrapped(record, position);
+      const acquire::Field field = NextFieldUnwrapped(record, position, unwrapped_[n]);
       fields_[n] = field.text;
       position = field.next;
     }
   }
+  // The fields view unwrapped_, which must not move.
+  CompanyRecord(const CompanyRecord&) = delete;
+  CompanyRecord& operator=(const CompanyRecord&) = delete;
+
   std::string_view operator[](std::size_t number) const { return fields_[number]; }
 
  private:
   std::array<std::string_view, kCompanyFieldCount + 1> fields_{};
+  // Where a field's value is kept when it differs from the field's text.
+  std::array<std::string, kCompanyFieldCount + 1> unwrapped_;
 };
 
 class ElementLines {

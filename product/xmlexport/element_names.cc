@@ -28,8 +28,9 @@ std::string ElementNameOfCaption(std::string_view caption, std::size_t number) {
 std::vector<ColumnName> ToElementName(std::string_view headerRecord) {
   std::vector<ColumnName> columns;
   std::size_t start = 1;
+  std::string unwrapped;
   do {
-    const acquire::Field field = NextFieldUnwrapped(headerRecord, start);
+    const acquire::Field field = NextFieldUnwrapped(headerRecord, start, unwrapped);
     ColumnName column;
     column.name = ElementNameOfCaption(field.text, columns.size() + 1);
     column.element = MakeXmlName(column.name, column.name);

@@ -167,7 +167,7 @@ void RecordWriter::WriteRecordElement(std::string_view record, std::int32_t reco
   addresses_.Clear();
   std::size_t position = 1;
   for (std::size_t field = 0; position != 0; ++field) {
-    const acquire::Field next = NextFieldUnwrapped(record, position);
+    const acquire::Field next = NextFieldUnwrapped(record, position, unwrapped_);
     position = next.next;
     if (field >= plans_.size()) continue;  // a field beyond the last caption
     const ColumnPlan& plan = plans_[field];
@@ -209,7 +209,7 @@ void RecordWriter::WriteGroupedRecord(std::string_view record, std::int32_t reco
   bool id_tested = false;
   std::size_t position = 1;
   for (std::size_t field = 0; position != 0; ++field) {
-    const acquire::Field next = NextFieldUnwrapped(record, position);
+    const acquire::Field next = NextFieldUnwrapped(record, position, unwrapped_);
     position = next.next;
     if (field >= plans_.size()) continue;
     const ColumnPlan& plan = plans_[field];

@@ -81,6 +81,7 @@ class RecordWriter {
   // lines, the index, the empty line and the line end).
   std::size_t fixed_bytes_ = 0;
   // Reused from record to record.
+  std::string unwrapped_;
   std::string value_;
   std::string detail_;
   std::string properties_;

@@ -7,17 +7,20 @@
 #include <string_view>
 
 #include "product/acquire/record_file.h"
+#include "product/acquire/text_mark.h"
 
 namespace velmora::xmlexport {
 
 // The field at the 1-based position start, as NextField gives it; a value the
 // bridge wrapped as ="..." (so that a spreadsheet keeps it as text) comes back
-// without the wrapper: ="00123" gives 00123, ="" an empty text.
-inline acquire::Field NextFieldUnwrapped(std::string_view record, std::size_t start) {
+// as the literal's value: ="00123" gives 00123, ="" an empty text, ="a""b"
+// a"b (acquire::TextMarkValue). The text views the record, or scratch when a
+// doubled quotation mark was undone.
+inline acquire::Field NextFieldUnwrapped(std::string_view record, std::size_t start, std::string& scratch) {
   acquire::Field field = acquire::NextField(record, start);
   const std::string_view text = field.text;
   if (text.size() >= 3 && text[0] == '=' && text[1] == '"' && text.back() == '"') {
-    field.text = text.substr(2, text.size() - 3);
+    field.text = acquire::TextMarkValue(text.substr(2, text.size() - 3), scratch);
   }
   return field;
 }

@@ -64,6 +64,14 @@ TEST(NextFieldUnwrapped, RemovesTheSpreadsheetTextWrapper) {
       {"=1", 1, "=1", 0},
       {"=\"", 1, "=\"", 0},             // too short to be wrapped
       {"=\"a\"b", 1, "=\"a\"b", 0},     // not ending in the quote
+      // Doubled quotation marks are one, as a spreadsheet reads the literal.
+      {"=\"a\"\"b\"", 1, "a\"b", 0},
+      {"=\"=HYPERLINK(\"\"u\"\",\"\"t\"\")\"", 1, "=HYPERLINK(\"u\",\"t\")", 0},
+      {"=\"\"\"\"\"\"", 1, "\"\"", 0},  // a literal of two quotation marks
+      {"=\"\"\"\"", 1, "\"", 0},
+      {"=\"say \"hi\"\"", 1, "say \"hi\"", 0},  // a lone mark: the literal as it stands
+      {"=\"a\"\"\"b\"", 1, "a\"\"\"b", 0},
+      {"x\0=\"\"\"q\"\"\"\0y"s, 3, "\"q\"", 12},
       {"x=\"1\"", 1, "x=\"1\"", 0},     // not starting with the wrapper
       {"a\0=\"7\"\0b"s, 3, "7", 8},
       {"a\0b"s, 1, "a", 3},
@@ -71,7 +79,8 @@ TEST(NextFieldUnwrapped, RemovesTheSpreadsheetTextWrapper) {
       {"", 1, "", 0},
   };
   for (const auto& c : cases) {
-    const acquire::Field field = NextFieldUnwrapped(c.record, c.start);
+    std::string scratch;
+    const acquire::Field field = NextFieldUnwrapped(c.record, c.start, scratch);
     EXPECT_EQ(field.text, c.field) << c.record;
     EXPECT_EQ(field.next, c.next) << c.record;
   }

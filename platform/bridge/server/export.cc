@@ -77,8 +77,9 @@ void Export(velsys::Env& env, const std::string& company_path, const QueryOption
       if (c) record.push_back('\0');
       AppendValue(select, c, query.kinds[c], record);
     }
-    // A record of one empty field cannot be told from the end of the file.
-    if (record.empty()) record = " ";
+    // A record of one empty field cannot be told from the end of the file:
+    // the empty string literal keeps it apart and reads as an empty text.
+    if (record.empty()) record = "=\"\"";
     if (auto e = rows.WriteRecord(record)) WriteFailed(e);
     ++count;
   }

@@ -1,37 +1,15 @@
 #include "platform/bridge/server/value_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sys/convert.h"
+#include "platform/bridge/server/retyped_text.h"
 
 namespace halyard {
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  }
-  return true;
-}
-
-// Whether typing the text into a cell would make it something else. Only
-// texts that start like a number, a date or a formula need the full test.
-bool SpreadsheetWouldRetype(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i == text.size()) return false;
-  const char first = text[i];
-  if (first == '=') return true;
-  if (EqualsIgnoringCase(text.substr(i), "TRUE") || EqualsIgnoringCase(text.substr(i), "FALSE")) return true;
-  const bool numberish = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.' ||
-                         first == '$' || first == '(';
-  if (!numberish) return false;
-  return velsys::ParseNumber(text).has_value() || velsys::ParseDate(text).has_value();
-}
 
 void AppendNumber(double value, std::string& out) {
   char buffer[40];
@@ -60,15 +38,28 @@ void AppendMoney(double value, std::string& out) {
 
 void AppendText(std::string_view text, std::string& out) {
   // A NUL would split the field; the record format cannot carry one.
-  const bool has_nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
-  const bool wrap = text.find('"') == std::string_view::npos && SpreadsheetWouldRetype(text);
-  if (wrap) out += "=\"";
-  if (has_nul) {
-    for (char c : text) out.push_back(c == '\0' ? ' ' : c);
-  } else {
-    out += text;
+  std::string without_nuls;
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    without_nuls.assign(text);
+    std::ranges::replace(without_nuls, '\0', ' ');
+    text = without_nuls;
   }
-  if (wrap) out += '"';
+  if (!SpreadsheetWouldRetype(text)) {
+    out += text;
+    return;
+  }
+  // A string literal, its quotation marks doubled, as a spreadsheet writes one.
+  out += "=\"";
+  for (std::size_t from = 0;;) {
+    const std::size_t quote = text.find('"', from);
+    if (quote == std::string_view::npos) {
+      out += text.substr(from);
+      break;
+    }
+    out.append(text.substr(from, quote + 1 - from)).push_back('"');
+    from = quote + 1;
+  }
+  out += '"';
 }
 
 void AppendUsDate(std::string_view iso, std::string& out) {
