@@ -25,10 +25,17 @@ using velmora_test::ReadFile;
 using velmora_test::WriteFile;
 
 // The value a reader must get back for a field the bridge wrote: the field
-// without the text mark =" ... " around it.
+// without the text mark =" ... " around it, the literal's doubled quotation
+// marks read as one.
 std::string ValueOf(std::string_view field) {
-  if (field.size() >= 3 && field.starts_with("=\"") && field.ends_with('"')) return std::string(field.substr(2, field.size() - 3));
-  return std::string(field);
+  if (field.size() < 3 || !field.starts_with("=\"") || !field.ends_with('"')) return std::string(field);
+  const std::string_view literal = field.substr(2, field.size() - 3);
+  std::string value;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] == '"' && (i + 1 == literal.size() || literal[++i] != '"')) return std::string(literal);
+    value.push_back(literal[i]);
+  }
+  return value;
 }
 
 class TextCommand : public TextExportEnvironment {
