@@ -73,7 +73,9 @@ class TextMarks : public testing_support::BridgeEnvironment {
 };
 
 TEST_F(TextMarks, NoMemoBecomesAFormulaNumberDateOrTruthValueInASheet) {
-  for (const auto& [key, value] : {std::pair{"kvQueryType", "kvTransactionListGeneral"}, {"fieldList", "Trans ID, Memo"}})
+  const std::pair<const char*, const char*> settings[] = {{"kvQueryType", "kvTransactionListGeneral"},
+                                                         {"fieldList", "Trans ID, Memo"}};
+  for (const auto& [key, value] : settings)
     ASSERT_EQ(Velmora({"settings", "set", "VAROZAVU", "Options", key, value}).exit_status, 0);
   const std::string out = dir_ / "memos.xlsx";
   auto r = Velmora({"sheet", "--from", from_, "--to", to_, "--save", out});
@@ -116,7 +118,8 @@ print(json.dumps(rows[1:]))
               "text");
   ExpectMemos(Python(R"(
 import json, sys, xml.etree.ElementTree as ET
-pairs = [[e.findtext("TRANS_ID"), e.findtext("MEMO")] for e in ET.parse(sys.argv[1]).iter() if e.find("TRANS_ID") is not None]
+records = [e for e in ET.parse(sys.argv[1]).iter() if e.find("TRANS_ID") is not None]
+pairs = [[e.findtext("TRANS_ID"), e.findtext("MEMO")] for e in records]
 print(json.dumps(pairs))
 )",
                      xml),

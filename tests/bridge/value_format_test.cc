@@ -79,7 +79,8 @@ TEST(AppendText, ATextASpreadsheetWouldRetypeBecomesALiteralThatKeepsIt) {
     if (!c.wrapped) EXPECT_EQ(out, c.text);
     std::string scratch;
     const velexcel::TypedText typed = velexcel::TypeText(out, scratch);
-    ASSERT_TRUE(typed.kind == Kind::kText || typed.kind == Kind::kTextFormula) << "[" << c.text << "] as [" << out << "]";
+    ASSERT_TRUE(typed.kind == Kind::kText || typed.kind == Kind::kTextFormula)
+        << "[" << c.text << "] as [" << out << "]";
     EXPECT_EQ(typed.kind == Kind::kTextFormula ? typed.literal : typed.text, c.text) << "[" << out << "]";
   }
 }
