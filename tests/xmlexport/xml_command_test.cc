@@ -249,7 +249,7 @@ TEST_F(XmlCommand, AnyTextReadsBackExactlyAndEveryNameIsAName) {
                                              "LINKED_TARGETS", "CF01_Ort & Stelle", "Trans ID"};
   const std::vector<std::string> values = {
       "1", "2", "3", "4", "5", "Caf\xC3\xA9 \xE2\x82\xAC <&> \"q\" 'a' line\r\nnext\ttab", "<b>unclosed",
-      "<Link id=\"4\">S\xC3\xA9" "n</Link>", "Z\xC3\xBCrich", "=\"0042\""};
+      "<Link\r\nid=\"4\">S\xC3\xA9" "n\r\nline</Link>", "Z\xC3\xBCrich", "=\"0042\""};
   UseQueries({{"*", {CompanyRecord(1), captions, values}}});
   const struct {
     std::string query, root, record;
@@ -273,7 +273,7 @@ TEST_F(XmlCommand, AnyTextReadsBackExactlyAndEveryNameIsAName) {
                                         "LINKS", "LINKED_TARGETS", "Custom_Field", "Trans_ID"}));
     EXPECT_EQ(record["MEMO"].text, values[5]);  // the CR LF, the tab, the accents, all back
     EXPECT_EQ(record["LINKS"].text, "<b>unclosed");
-    EXPECT_EQ(record["LINKED_TARGETS"]["Link"].text, "S\xC3\xA9n");
+    EXPECT_EQ(record["LINKED_TARGETS"]["Link"].text, "S\xC3\xA9n\r\nline");
     EXPECT_EQ(record["Custom_Field"]["Name"].text, "Ort_&_Stelle");
     EXPECT_EQ(record["Custom_Field"]["Value"].text, "Z\xC3\xBCrich");
     EXPECT_EQ(record["Trans_ID"].text, "0042");
