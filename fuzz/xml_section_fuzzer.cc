@@ -1,7 +1,8 @@
 // A query's XML section from a record file: the header's captions named, the
 // records written with their value treatments, custom fields and address
 // blocks, in record or transaction mode; or the company elements. Whatever
-// the records hold, the section is well-formed, ASCII XML.
+// the records hold, the section is well-formed, ASCII XML, and stays so with
+// its line ends removed.
 //
 // Input: chunks as record_input.h lays them out. Chunk 1's fields: the flags
 // (its first byte: 1 transaction mode, 2 the query settings, 4 the file's
@@ -92,6 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   if (!velmora_fuzz::IsWellFormedXml("<fuzz>" + written + "</fuzz>", &error)) {
     std::fprintf(stderr, "not well-formed: %s\n%s\n", error.c_str(), written.c_str());
+    FUZZ_CHECK(false);
+  }
+  // As GetXMLFileAsString joins it, without its CR LF line ends: no carriage
+  // return is left raw (values' and markup's are references), and the text
+  // is still well-formed (none was inside a tag).
+  std::string joined;
+  for (std::size_t at = 0; at < written.size(); ++at) {
+    if (written.compare(at, 2, "\r\n") == 0) {
+      ++at;
+      continue;
+    }
+    joined.push_back(written[at]);
+  }
+  FUZZ_CHECK(joined.find('\r') == std::string::npos);
+  if (!velmora_fuzz::IsWellFormedXml("<fuzz>" + joined + "</fuzz>", &error)) {
+    std::fprintf(stderr, "not well-formed without its line ends: %s\n%s\n", error.c_str(), joined.c_str());
     FUZZ_CHECK(false);
   }
   return 0;

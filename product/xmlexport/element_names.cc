@@ -25,6 +25,14 @@ std::string ElementNameOfCaption(std::string_view caption, std::size_t number) {
   return name;
 }
 
+std::optional<CustomFieldName> CustomFieldOf(std::string_view name) {
+  if (!name.starts_with("CF")) return std::nullopt;
+  std::size_t end = 2;
+  for (int i = 0; i < 2 && end < name.size(); ++i) end += CharacterSizeAt(name, end);
+  if (end >= name.size() || name[end] != '_') return std::nullopt;  // also when the index is short
+  return CustomFieldName{name.substr(2, end - 2), name.substr(end + 1)};
+}
+
 std::vector<ColumnName> ToElementName(std::string_view headerRecord) {
   std::vector<ColumnName> columns;
   std::size_t start = 1;

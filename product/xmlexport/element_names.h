@@ -2,6 +2,7 @@
 // header record (record 2 of the record file).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,15 @@ struct ColumnName {
   // character XML names forbid (see MakeXmlName).
   std::string element;
 };
+
+// A record-mode column named CFnn_Label: "CF", two characters of index, "_",
+// the label. Characters are counted, not bytes, so that a letter outside
+// ASCII is one character of the index or label.
+struct CustomFieldName {
+  std::string_view index;  // the two characters as written ("03")
+  std::string_view label;  // what follows the "_"
+};
+std::optional<CustomFieldName> CustomFieldOf(std::string_view name);
 
 // One entry per field of the header record, in order: entry i names field
 // i + 1 of every data record. A header ending with a NUL has one more, empty,

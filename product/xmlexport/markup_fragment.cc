@@ -143,12 +143,41 @@ class FragmentScanner {
 
 bool IsWellFormedFragment(std::string_view text) { return FragmentScanner(text).Scan(); }
 
-void AppendMarkupValue(std::string& out, std::string_view text) {
-  if (IsWellFormedFragment(text)) {
-    AppendAsciiMarkup(out, text);
-  } else {
-    AppendXmlEscaped(out, text);
+char* WriteMarkupFragment(char* out, std::string_view fragment) {
+  if (fragment.find('\r') == std::string_view::npos) return WriteAsciiMarkup(out, fragment);
+  // The fragment is well-formed, so "<" only ever opens a tag, and inside a
+  // tag only a quotation mark or apostrophe opens an attribute value.
+  bool in_tag = false;
+  char quote = 0;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < fragment.size(); ++i) {
+    const char c = fragment[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (!in_tag) {
+      in_tag = c == '<';
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      in_tag = false;
+    } else if (c == '\r') {
+      out = WriteAsciiMarkup(out, fragment.substr(run, i - run));
+      *out++ = ' ';
+      run = i + 1;
+    }
   }
+  return WriteAsciiMarkup(out, fragment.substr(run));
+}
+
+void AppendMarkupValue(std::string& out, std::string_view text) {
+  if (!IsWellFormedFragment(text)) {
+    AppendXmlEscaped(out, text);
+    return;
+  }
+  const std::size_t old_size = out.size();
+  out.resize(old_size + text.size() * kEscapedBytesPerByte);
+  char* const end = WriteMarkupFragment(out.data() + old_size, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace velmora::xmlexport

@@ -15,8 +15,15 @@ namespace velmora::xmlexport {
 // taken for markup.
 bool IsWellFormedFragment(std::string_view text);
 
-// Appends a markup value: as it is when it is a well-formed fragment (with
-// characters outside ASCII as references), else escaped as character data.
+// Writes a well-formed fragment as markup: characters outside ASCII as
+// references, a carriage return in text or in an attribute value as &#13;
+// (as a value's is: a reader would turn a raw one into a line feed, and the
+// string of the document drops CR LF as a line end), one between a tag's
+// attributes as a blank. Room as for WriteXmlEscaped.
+char* WriteMarkupFragment(char* out, std::string_view fragment);
+
+// Appends a markup value: written as above when it is a well-formed
+// fragment, else escaped as character data.
 void AppendMarkupValue(std::string& out, std::string_view text);
 
 }  // namespace velmora::xmlexport

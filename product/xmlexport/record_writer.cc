@@ -72,11 +72,10 @@ RecordWriter::RecordWriter(std::span<const ColumnName> columns, std::string_view
     plan.category = CategoryOf(plan.caption);
     plan.address = FindAddressRoute(plan.caption, recordSetName);
     has_addresses_ = has_addresses_ || plan.address;
-    const std::string& name = column.name;
-    plan.custom_field = name.size() >= 5 && name.compare(0, 2, "CF") == 0 && name[4] == '_';
-    if (plan.custom_field) {
-      plan.custom_open = "<Custom_Field>\n<Index>" + XmlEscape(std::string_view(name).substr(2, 2)) +
-                         "</Index>\n<Name>" + XmlEscape(std::string_view(name).substr(5)) + "</Name>\n<Value>";
+    if (const auto custom = CustomFieldOf(column.name)) {
+      plan.custom_field = true;
+      plan.custom_open = "<Custom_Field>\n<Index>" + XmlEscape(custom->index) + "</Index>\n<Name>" +
+                         XmlEscape(custom->label) + "</Name>\n<Value>";
     }
     fixed_bytes_ += plan.custom_field ? plan.custom_open.size() + kCustomFieldClose.size()
                                       : plan.open_tag.size() + plan.close_tag.size();
@@ -99,7 +98,7 @@ char* RecordWriter::WriteValue(const ColumnPlan& plan, std::string_view raw, cha
       }
       break;
     case ValueTreatment::kMarkup:
-      if (IsWellFormedFragment(raw)) return WriteAsciiMarkup(out, raw);
+      if (IsWellFormedFragment(raw)) return WriteMarkupFragment(out, raw);
       break;
     case ValueTreatment::kTaxLine:
       return WriteXmlEscaped(out, WithoutAngleBrackets(raw));

@@ -23,7 +23,7 @@ constexpr std::array<ByteClass, 256> MakeByteClasses(bool markup) {
   for (int b = 0; b < 0x20; ++b) classes[b] = ByteClass::kForbidden;
   classes['\t'] = ByteClass::kCopy;
   classes['\n'] = ByteClass::kCopy;
-  classes['\r'] = markup ? ByteClass::kCopy : ByteClass::kCarriage;
+  classes['\r'] = ByteClass::kCarriage;
   if (!markup) {
     for (char c : {'&', '<', '>', '\'', '"'}) classes[static_cast<unsigned char>(c)] = ByteClass::kMarkup;
   }
@@ -190,11 +190,16 @@ std::string MakeXmlName(std::string_view name, std::string_view fallback) {
       continue;
     }
     out.push_back('_');
-    char32_t point = 0;
-    const std::size_t size = static_cast<unsigned char>(c) < 0x80 ? 0 : DecodeUtf8(name, i, point);
-    i += size == 0 ? 1 : size;  // one "_" for each character, whatever its length
+    i += CharacterSizeAt(name, i);  // one "_" for each character, whatever its length
   }
   return out;
+}
+
+std::size_t CharacterSizeAt(std::string_view text, std::size_t at) {
+  if (static_cast<unsigned char>(text[at]) < 0x80) return 1;
+  char32_t point = 0;
+  const std::size_t size = DecodeUtf8(text, at, point);
+  return size == 0 ? 1 : size;
 }
 
 std::string UpperAscii(std::string_view text) {

@@ -40,9 +40,10 @@ std::string XmlEscape(std::string_view text);
 inline constexpr std::size_t kEscapedBytesPerByte = 6;  // '"' as "&quot;"
 char* WriteXmlEscaped(char* out, std::string_view text);
 
-// Appends text that is already markup: only characters outside ASCII become
-// character references (and characters XML cannot hold "?"), the rest is
-// copied as it is.
+// Appends text that is already markup: characters outside ASCII become
+// character references, a carriage return &#13; (characters XML cannot hold
+// "?"), the rest is copied as it is. A carriage return inside a tag cannot be
+// a reference: see WriteMarkupFragment.
 void AppendAsciiMarkup(std::string& out, std::string_view text);
 char* WriteAsciiMarkup(char* out, std::string_view text);  // room as for WriteXmlEscaped
 
@@ -60,6 +61,10 @@ inline std::string_view WithoutAngleBrackets(std::string_view value) {
   if (!value.empty() && value.back() == '>') value.remove_suffix(1);
   return value;
 }
+
+// The number of bytes of the character that starts at text[at]: the length
+// of a well-formed UTF-8 sequence, 1 for ASCII and for a malformed byte.
+std::size_t CharacterSizeAt(std::string_view text, std::size_t at);
 
 // ASCII-only letter case, as the captions and query types are compared.
 std::string UpperAscii(std::string_view text);

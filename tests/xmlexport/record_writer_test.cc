@@ -83,6 +83,11 @@ TEST(RecordWriter, ValueTreatmentsByCaption) {
       {"LINKS", "<Link><Id>4</Id></Link>", "<LINKS><Link><Id>4</Id></Link></LINKS>\n"},
       {"LINKED_TARGETS", "<a/><b x='1'/>", "<LINKED_TARGETS><a/><b x='1'/></LINKED_TARGETS>\n"},
       {"LINKS", "a < b", "<LINKS>a &lt; b</LINKS>\n"},
+      // A carriage return as a reference, where a reader would make it a line feed; between
+      // attributes, where a reference cannot stand, as a blank.
+      {"LINKS", "<a>x\r\ny\r</a>\r", "<LINKS><a>x&#13;\ny&#13;</a>&#13;</LINKS>\n"},
+      {"LINKS", "<a\r\nid='1\r2'\r/><b\rc=\"\r>\"></b\r\n>",
+       "<LINKS><a \nid='1&#13;2' /><b c=\"&#13;>\"></b \n></LINKS>\n"},
       // Tax lines lose one bracket at each end.
       {"TAX_LINE", "<W-2: Box 1>", "<TAX_LINE>W-2: Box 1</TAX_LINE>\n"},
       {"TAX_LINE", "<<x>>", "<TAX_LINE>&lt;x&gt;</TAX_LINE>\n"},
@@ -112,6 +117,14 @@ TEST(RecordWriter, CustomFieldsInRecordModeOnly) {
       {"CF3_Region", "East", "<CF3_Region>East</CF3_Region>\n"},
       {"cf03_Region", "East", "<cf03_Region>East</cf03_Region>\n"},
       {"CF03_", "x", "<Custom_Field>\n<Index>03</Index>\n<Name></Name>\n<Value>x</Value>\n</Custom_Field>\n"},
+      // Characters are counted, not bytes: an index of one letter outside ASCII is too short.
+      {"CF\xC3\xA9_x", "v", "<CF__x>v</CF__x>\n"},
+      {"CF\xC3\xA9\xE2\x82\xAC_Ort", "v",
+       "<Custom_Field>\n<Index>&#233;&#8364;</Index>\n<Name>Ort</Name>\n<Value>v</Value>\n</Custom_Field>\n"},
+      {"CF1\xC3\xA9_Z\xC3\xBCrich", "v",
+       "<Custom_Field>\n<Index>1&#233;</Index>\n<Name>Z&#252;rich</Name>\n<Value>v</Value>\n</Custom_Field>\n"},
+      {"CF1", "v", "<CF1>v</CF1>\n"},
+      {"CF12", "v", "<CF12>v</CF12>\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldLine(c.caption, c.value), c.line) << c.caption;
   // In transaction mode a custom field is a detail field like any other.

@@ -12,9 +12,9 @@ using nlohmann::json;
 const json kPayroll = {
     {"kvTransactionListGeneral",
      {CompanyRecord(2),
-      {"TRANS_ID", "DETAIL_ID", "DATE", "NAME", "MEMO", "AMOUNT"},
-      {"1", "1", "01/03/2025", "Ann", "two\nlines", "10.00"},
-      {"1", "2", "01/03/2025", "Ann", "", "-10.00"}}},
+      {"TRANS_ID", "DETAIL_ID", "DATE", "NAME", "MEMO", "AMOUNT", "LINKS"},
+      {"1", "1", "01/03/2025", "Ann", "two\nlines", "10.00", "<Link>a\r\nb</Link>"},
+      {"1", "2", "01/03/2025", "Ann", "", "-10.00", ""}}},
     {"*", {CompanyRecord(1), {"NAME"}, {"x"}}},
 };
 
@@ -38,6 +38,9 @@ TEST_F(StringCommands, TheYearsPayrollDocumentAsOneString) {
   const XmlDocument doc = ReadValid(dir_ / "string.xml");
   EXPECT_EQ(doc.root.tag, "kvPayrollWorld");
   EXPECT_EQ(doc.root["kvTransactionListGeneral"]["QuerySettings"]["High_Date"].text, "2025-12-31");
+  // A carriage return in kept markup survives the line ends' removal.
+  EXPECT_EQ(doc.root["kvTransactionListGeneral"]["Records"]["Transaction"]["GL_Target"]["LINKS"]["Link"].text,
+            "a\r\nb");
 
   // The options of the payroll document, as the bridge saw them.
   const auto calls = BridgeCalls();

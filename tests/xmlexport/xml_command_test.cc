@@ -249,7 +249,7 @@ TEST_F(XmlCommand, AnyTextReadsBackExactlyAndEveryNameIsAName) {
                                              "LINKED_TARGETS", "CF01_Ort & Stelle", "Trans ID"};
   const std::vector<std::string> values = {
       "1", "2", "3", "4", "5", "Caf\xC3\xA9 \xE2\x82\xAC <&> \"q\" 'a' line\r\nnext\ttab", "<b>unclosed",
-      "<Link id=\"4\">S\xC3\xA9" "n</Link>", "Z\xC3\xBCrich", "=\"0042\""};
+      "<Link\r\nid=\"4\">S\xC3\xA9" "n\r\nline</Link>", "Z\xC3\xBCrich", "=\"0042\""};
   UseQueries({{"*", {CompanyRecord(1), captions, values}}});
   const struct {
     std::string query, root, record;
@@ -261,8 +261,9 @@ TEST_F(XmlCommand, AnyTextReadsBackExactlyAndEveryNameIsAName) {
   for (const auto& c : cases) {
     auto r = Xml({"--query", c.query, "--out", dir_ / "odd.xml"});
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    // The schema knows the bridge's own query types; any other is well-formed only.
-    const XmlDocument doc = c.query.empty() ? ReadValid(dir_ / "odd.xml") : ReadXml(dir_ / "odd.xml");
+    // The schema knows the bridge's own query types; any other is declared beside it.
+    const XmlDocument doc =
+        c.query.empty() ? ReadValid(dir_ / "odd.xml") : ReadValidSection(dir_ / "odd.xml", c.root, c.record);
     ASSERT_TRUE(doc.well_formed) << doc.error;
     EXPECT_EQ(doc.root.tag, c.root);
     EXPECT_EQ(doc.root["QuerySettings"]["QueryType"].text, c.query);
@@ -272,7 +273,7 @@ TEST_F(XmlCommand, AnyTextReadsBackExactlyAndEveryNameIsAName) {
                                         "LINKS", "LINKED_TARGETS", "Custom_Field", "Trans_ID"}));
     EXPECT_EQ(record["MEMO"].text, values[5]);  // the CR LF, the tab, the accents, all back
     EXPECT_EQ(record["LINKS"].text, "<b>unclosed");
-    EXPECT_EQ(record["LINKED_TARGETS"]["Link"].text, "S\xC3\xA9n");
+    EXPECT_EQ(record["LINKED_TARGETS"]["Link"].text, "S\xC3\xA9n\r\nline");
     EXPECT_EQ(record["Custom_Field"]["Name"].text, "Ort_&_Stelle");
     EXPECT_EQ(record["Custom_Field"]["Value"].text, "Z\xC3\xBCrich");
     EXPECT_EQ(record["Trans_ID"].text, "0042");
@@ -280,6 +281,32 @@ TEST_F(XmlCommand, AnyTextReadsBackExactlyAndEveryNameIsAName) {
   // Nothing but ASCII in the file.
   const std::string text = FileText(dir_ / "odd.xml");
   EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) > 0x7F; }));
+}
+
+TEST_F(XmlCommand, ColumnsNamedLikeTheFrameAreFieldsLikeAnyOther) {
+  const std::vector<std::string> captions = {"TRANS_ID", "DETAIL_ID", "Transaction", "record set index", "Address",
+                                             "Record_Set_Index", "custom field", "Transaction Properties"};
+  UseQueries({{"*", {CompanyRecord(1), captions, {"1", "1", "Deposit", "7", "1 Elm", "8", "c", "p"}}}});
+  const std::vector<std::string> fields = {"Record_Set_Index", "TRANS_ID",         "DETAIL_ID",    "Transaction",
+                                           "record_set_index", "Address",          "Record_Set_Index",
+                                           "custom_field",     "Transaction_Properties"};
+  const XmlDocument list = Export("kvCOA", dir_ / "coa.xml");
+  const XmlNode& account = list.root["Records"]["Account"];
+  EXPECT_EQ(account.ChildTags(), fields);
+  EXPECT_EQ(account["Record_Set_Index"].text, "1");
+  EXPECT_EQ(account.children[6].text, "8");
+  EXPECT_EQ(account["Transaction"].text, "Deposit");
+  EXPECT_EQ(account["Address"].text, "1 Elm");
+  EXPECT_EQ(Export("kvTransactionListGeneral", dir_ / "list.xml").root["Records"]["GL_Target"].ChildTags(), fields);
+
+  // Grouped: the id goes to the properties, the rest are detail fields.
+  const XmlDocument world = Export("kvPayrollWorld", dir_ / "world.xml");
+  const XmlNode& group = world.root["kvTransactionListGeneral"]["Records"]["Transaction"];
+  EXPECT_EQ(group["Transaction_Properties"].ChildTags(), std::vector<std::string>{"TRANS_ID"});
+  std::vector<std::string> detail = fields;
+  detail.erase(detail.begin() + 1);
+  EXPECT_EQ(group["GL_Target"].ChildTags(), detail);
+  EXPECT_EQ(group["GL_Target"]["Transaction"].text, "Deposit");
 }
 
 TEST_F(XmlCommand, TransactionIdsOfAnyKindGiveWellFormedGroups) {

@@ -157,6 +157,27 @@ class XmlExportEnvironment : public testing_support::BridgeEnvironment {
     EXPECT_EQ(valid.exit_status, 0) << valid.err;
     return doc;
   }
+
+  // For a section named after a query type the schema does not know: the
+  // document valid against the schema with that section declared as the
+  // known ones are, its records named `record`.
+  XmlDocument ReadValidSection(const std::string& path, const std::string& root, const std::string& record) {
+    const std::string schema = dir_ / "section.xsd";
+    std::ofstream(schema) << "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+                          << "<xs:include schemaLocation=\"" << kSchema << "\"/>\n"
+                          << "<xs:element name=\"" << root << "\"><xs:complexType><xs:sequence minOccurs=\"0\">\n"
+                          << "<xs:element name=\"QuerySettings\" type=\"QuerySettings\"/>\n"
+                          << "<xs:element name=\"Records\"><xs:complexType><xs:sequence>\n"
+                          << "<xs:element name=\"" << record
+                          << "\" type=\"Record\" minOccurs=\"0\" maxOccurs=\"unbounded\"/>\n"
+                          << "</xs:sequence></xs:complexType></xs:element>\n"
+                          << "</xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n";
+    XmlDocument doc = ReadXml(path);
+    EXPECT_TRUE(doc.well_formed) << doc.error << FileText(path);
+    auto valid = testing_support::RunProcess({"/usr/bin/xmllint", "--noout", "--schema", schema, path});
+    EXPECT_EQ(valid.exit_status, 0) << valid.err;
+    return doc;
+  }
 };
 
 }  // namespace xmlexport_test

@@ -49,7 +49,7 @@ TEST(XmlEscape, MarkupCharactersBecomeEntitiesAndTheRestStaysReadable) {
 TEST(XmlEscape, AsciiMarkupKeepsTagsAndReferencesNonAscii) {
   std::string out;
   AppendAsciiMarkup(out, "<a x=\"\xC3\xA9\">&amp;\r\n\x02</a>");
-  EXPECT_EQ(out, "<a x=\"&#233;\">&amp;\r\n?</a>");
+  EXPECT_EQ(out, "<a x=\"&#233;\">&amp;&#13;\n?</a>");
 }
 
 TEST(NextFieldUnwrapped, RemovesTheSpreadsheetTextWrapper) {
