@@ -88,7 +88,7 @@ int RunExport(const FileExport& kind, const ExportRequest& request) {
   Invocation call = InvokeByName(object.get(), kind.member, args);
   if (velcom::Failed(call.status)) {
     PrintFailure(kind.member, call.status, call.description);
-    return call.usage_failure ? kExitUsage : kExitCallFailed;
+    return kExitCallFailed;
   }
   const int status = ReturnedStatus();
   // After a message box no file was written; the completed name came back in --out.

@@ -107,7 +107,7 @@ int RunSheet(const SheetRequest& r) {
   if (::isatty(STDERR_FILENO)) std::cerr << "\r\033[K";
   if (velcom::Failed(call.status)) {
     PrintFailure(member, call.status, call.description);
-    return call.usage_failure ? kExitUsage : kExitCallFailed;  // no workbook is written
+    return kExitCallFailed;  // no workbook is written
   }
   const int returned = ReturnedStatus();
 
