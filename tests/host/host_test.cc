@@ -2,6 +2,9 @@
 // type library, by-reference results, exit statuses and help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "tests/support/command_tree.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -92,6 +95,31 @@ TEST_F(Host, UnknownMembersAndArgumentsThatDoNotFitAreFailedCalls) {
                         "optCash", "allSalesDetail", "detailOnly"});
   EXPECT_EQ(named.exit_status, 4);
   EXPECT_NE(named.err.find("0x800A005B"), std::string::npos) << named.err;
+}
+
+// Every command answers --help and --version, however many options it
+// requires otherwise.
+TEST_F(Host, EveryCommandAnswersHelpAndVersion) {
+  const auto paths = testing_support::CommandPaths(BuildPath("bin/velmora"));
+  for (const std::vector<std::string>& expected : std::vector<std::vector<std::string>>{
+           {"call"}, {"text"}, {"xml"}, {"sheet"}, {"settings", "get"}, {"xl-table"}, {"register"}}) {
+    EXPECT_NE(std::find(paths.begin(), paths.end(), expected), paths.end()) << expected.back();
+  }
+  for (const std::vector<std::string>& path : paths) {
+    std::string usage = "Usage: velmora";
+    for (const std::string& name : path) usage += " " + name;
+    std::vector<std::string> args = path;
+    args.push_back("--help");
+    auto help = Velmora(args);
+    EXPECT_EQ(help.exit_status, 0) << usage;
+    EXPECT_NE(help.out.find(usage + " "), std::string::npos) << help.out;
+    args.back() = "--version";
+    auto version = Velmora(args);
+    EXPECT_EQ(version.exit_status, 0) << usage << ": " << version.err;
+    EXPECT_EQ(version.out, "velmora 1.00.0001\n") << usage;
+  }
+  // Still a usage error: an option no command has.
+  EXPECT_EQ(Velmora({"text", "--from", "2009-01-01", "--to", "2009-12-31", "--versions"}).exit_status, 2);
 }
 
 class HostWithTestComponent : public Host {
