@@ -35,7 +35,8 @@ const velcom::MemberDesc* Declaration(const velcom::TypeLibHandle& lib, const ve
 // Types one command-line argument for its parameter. A text that does not
 // read as the parameter's type goes as a string, for the member to accept or
 // refuse: the failure the caller sees is the object's own.
-velcom::Variant TypeArgument(const velcom::TypeLibHandle& lib, const velcom::ParamDesc* param, const std::string& text) {
+velcom::Variant TypeArgument(const velcom::TypeLibHandle& lib, const velcom::ParamDesc* param,
+                             const std::string& text) {
   if (param == nullptr) return velcom::Variant::String(text);
   const velcom::VARTYPE base = param->type & ~velcom::VT_BYREF;
   switch (base) {

@@ -79,7 +79,8 @@ TEST_F(Host, UnknownMembersAndArgumentsThatDoNotFitAreFailedCalls) {
        {"(argument accountingBasis) failed: 0x80020005 Type mismatch"}},
       {{"Corvelle.PayrollData", "GetPayrollData", "Sheet1", "2009-01-01", "2009-12-31"},
        {"0x80020005 Type mismatch", "only Nothing can be given"}},
-      {{"Corvelle.PayrollData", "getVersionString", "99999999999"}, {"(argument appNum)", "0x8002000A Out of present range"}},
+      {{"Corvelle.PayrollData", "getVersionString", "99999999999"},
+       {"(argument appNum)", "0x8002000A Out of present range"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"call"};
