@@ -33,10 +33,10 @@ const velcom::MemberDesc* Declaration(const velcom::TypeLibHandle& lib, const ve
 }
 
 // Types one command-line argument for its parameter. A text that does not
-// read as the parameter's type goes as a string, for the member's own
-// conversion to accept or refuse.
-std::optional<velcom::Variant> TypeArgument(const velcom::TypeLibHandle& lib, const velcom::ParamDesc* param,
-                                            const std::string& text, std::string* error) {
+// read as the parameter's type goes as a string, for the member to accept or
+// refuse: the failure the caller sees is the object's own.
+velcom::Variant TypeArgument(const velcom::TypeLibHandle& lib, const velcom::ParamDesc* param,
+                             const std::string& text) {
   if (param == nullptr) return velcom::Variant::String(text);
   const velcom::VARTYPE base = param->type & ~velcom::VT_BYREF;
   switch (base) {
@@ -50,12 +50,34 @@ std::optional<velcom::Variant> TypeArgument(const velcom::TypeLibHandle& lib, co
     case velcom::VT_DISPATCH:
     case velcom::VT_UNKNOWN:
       if (text.empty() || text == "Nothing" || text == "nothing") return velcom::Variant::Dispatch(nullptr);
-      *error = std::string(param->name) + " takes an object (" + param->type_name +
-               "); only Nothing can be given on this command line";
-      return std::nullopt;
+      break;
     default: break;
   }
   return velcom::Variant::String(text);
+}
+
+bool TakesAnObject(const velcom::ParamDesc& param) {
+  const velcom::VARTYPE base = param.type & ~velcom::VT_BYREF;
+  return base == velcom::VT_DISPATCH || base == velcom::VT_UNKNOWN;
+}
+
+// A failed call: the status and description, then for arguments that did not
+// fit, what the member takes.
+void PrintCallFailure(const CallRequest& request, const velcom::MemberDesc* decl, const std::vector<std::string>& names,
+                      const Invocation& call) {
+  std::string what = request.member;
+  if (call.status == velcom::DISP_E_UNKNOWNNAME) what = request.progid + "." + request.member;
+  const std::optional<std::size_t> refused = call.refused_arg;
+  if (refused && *refused < names.size()) what += " (argument " + names[*refused] + ")";
+  PrintFailure(what, call.status, call.description);
+  if (decl == nullptr) return;
+  if (call.status == velcom::DISP_E_BADPARAMCOUNT) {
+    std::cerr << "velmora: " << request.member << " takes " << decl->params.size() << " arguments\n";
+  } else if (refused && *refused < decl->params.size() && TakesAnObject(decl->params[*refused])) {
+    const velcom::ParamDesc& param = decl->params[*refused];
+    std::cerr << "velmora: " << param.name << " takes an object (" << param.type_name
+              << "); only Nothing can be given on this command line\n";
+  }
 }
 
 int RunCall(const CallRequest& request) {
@@ -71,35 +93,17 @@ int RunCall(const CallRequest& request) {
   std::vector<std::string> names(request.args.size()), before(request.args.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     const velcom::ParamDesc* param = decl && i < decl->params.size() ? &decl->params[i] : nullptr;
-    std::string error;
-    auto value = TypeArgument(lib, param, request.args[i], &error);
-    if (!value) {
-      std::cerr << "velmora: " << error << "\n";
-      return kExitUsage;
-    }
     names[i] = param ? param->name : "arg" + std::to_string(i + 1);
-    values[i] = std::move(*value);
+    values[i] = TypeArgument(lib, param, request.args[i]);
     before[i] = velcom::VariantToDisplay(*values[i].get());
   }
 
+  // Whatever was given is passed: an unknown member, a wrong number or kind of
+  // arguments fail the call with the object's status, as any failure does.
   EnableInterrupts();
   Invocation call = InvokeByName(object.get(), request.member, values);
   if (velcom::Failed(call.status)) {
-    if (call.usage_failure) {
-      if (call.status == velcom::DISP_E_UNKNOWNNAME) {
-        std::cerr << "velmora: " << request.progid << " has no member " << request.member << " ("
-                  << velcom::HrToString(call.status) << ")\n";
-        return kExitUsage;
-      }
-      std::string what = request.member;
-      if (call.status != velcom::DISP_E_BADPARAMCOUNT && call.arg_error < names.size())
-        what += " (argument " + names[call.arg_error] + ")";
-      PrintFailure(what, call.status, "");
-      if (call.status == velcom::DISP_E_BADPARAMCOUNT && decl)
-        std::cerr << "velmora: " << request.member << " takes " << decl->params.size() << " arguments\n";
-      return kExitUsage;
-    }
-    PrintFailure(request.member, call.status, call.description);
+    PrintCallFailure(request, decl, names, call);
     return kExitCallFailed;
   }
 

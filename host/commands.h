@@ -27,4 +27,7 @@ void RegisterTextCommand(CLI::App& app, CommandContext& context);
 void RegisterXmlCommand(CLI::App& app, CommandContext& context);
 void RegisterStringCommands(CLI::App& app, CommandContext& context);
 
+// Makes --version answer `version` on the program and on every subcommand, however deep.
+void SetVersionFlagEverywhere(CLI::App& app, const std::string& version);
+
 }  // namespace host

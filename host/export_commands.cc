@@ -18,6 +18,7 @@ struct ExportOption {
   const char* flag;
   const char* help;
   const char* default_value = "";
+  bool passed = true;  // to the member; false for one accepted only so both exports take the same options
 };
 
 // The query options both members take after their own leading ones, in
@@ -47,6 +48,7 @@ constexpr ExportOption kTextLeading[] = {
 };
 constexpr ExportOption kXmlLeading[] = {
     {"--out", "Output file, or a directory for QUERY.xml (default: QUERY.xml in the current directory)"},
+    {"--delimiter", "Accepted as for the text export and ignored: GetXMLFile takes no delimiter", ",", false},
     {"--query",
      "Query type (kvQueryType), for example kvEmployees; kvCoInfo for the company information, kvPayrollWorld "
      "for the combined payroll document"},
@@ -63,7 +65,8 @@ struct FileExport {
 struct ExportRequest {
   std::string from;
   std::string to;
-  std::vector<std::string> values;  // the leading options, then the query options
+  std::vector<ExportOption> options;  // the leading options, then the query options
+  std::vector<std::string> values;    // one for each option
 };
 
 int RunExport(const FileExport& kind, const ExportRequest& request) {
@@ -81,14 +84,16 @@ int RunExport(const FileExport& kind, const ExportRequest& request) {
   args.reserve(2 + request.values.size());
   args.push_back(velcom::Variant::Date(*low));
   args.push_back(velcom::Variant::Date(*high));
-  for (const std::string& value : request.values) args.push_back(velcom::Variant::String(value));
+  for (std::size_t i = 0; i < request.options.size(); ++i) {
+    if (request.options[i].passed) args.push_back(velcom::Variant::String(request.values[i]));
+  }
   // Ctrl-C ends a long export through its own error path, which removes the
   // incomplete file.
   EnableInterrupts();
   Invocation call = InvokeByName(object.get(), kind.member, args);
   if (velcom::Failed(call.status)) {
     PrintFailure(kind.member, call.status, call.description);
-    return call.usage_failure ? kExitUsage : kExitCallFailed;
+    return kExitCallFailed;
   }
   const int status = ReturnedStatus();
   // After a message box no file was written; the completed name came back in --out.
@@ -103,7 +108,8 @@ void RegisterFileExport(CLI::App& app, CommandContext& context, const FileExport
   cmd->add_option("--from", request->from, "Low date: YYYY-MM-DD, YYYY-MM-DDThh:mm:ss or an automation date number")
       ->required();
   cmd->add_option("--to", request->to, "High date, as --from")->required();
-  std::vector<ExportOption> options(kind.leading.begin(), kind.leading.end());
+  std::vector<ExportOption>& options = request->options;
+  options.assign(kind.leading.begin(), kind.leading.end());
   options.insert(options.end(), std::begin(kQueryOptions), std::end(kQueryOptions));
   request->values.resize(options.size());
   for (std::size_t i = 0; i < options.size(); ++i) {

@@ -25,11 +25,7 @@ Invocation InvokeByName(velcom::IDispatch* object, const std::string& member, st
   velcom::OLECHAR* names[] = {name.data()};
   velcom::DISPID id = velcom::DISPID_UNKNOWN;
   out.status = object->GetIDsOfNames(velcom::GUID_NULL, names, 1, velcom::kLocaleUsEnglish, &id);
-  if (velcom::Failed(out.status)) {
-    out.usage_failure = true;
-    out.description = "no member " + member;
-    return out;
-  }
+  if (velcom::Failed(out.status)) return out;
   // Every argument by reference, the last one first.
   std::vector<velcom::VARIANT> refs(args.size());
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -48,10 +44,10 @@ Invocation InvokeByName(velcom::IDispatch* object, const std::string& member, st
     out.description = velcom::ToUtf8(exception.bstrDescription);
   }
   velcom::ClearExcepInfo(&exception);
-  out.usage_failure = out.status == velcom::DISP_E_BADPARAMCOUNT || out.status == velcom::DISP_E_TYPEMISMATCH ||
-                      out.status == velcom::DISP_E_PARAMNOTFOUND || out.status == velcom::DISP_E_OVERFLOW;
-  if (out.usage_failure && out.status != velcom::DISP_E_BADPARAMCOUNT && arg_error < args.size())
-    out.arg_error = static_cast<velcom::UINT>(args.size() - 1 - arg_error);
+  // The runtime names the refused argument by its place in the reversed array.
+  const bool refused = out.status == velcom::DISP_E_TYPEMISMATCH || out.status == velcom::DISP_E_PARAMNOTFOUND ||
+                       out.status == velcom::DISP_E_OVERFLOW;
+  if (refused && arg_error < args.size()) out.refused_arg = args.size() - 1 - arg_error;
   return out;
 }
 

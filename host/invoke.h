@@ -19,8 +19,7 @@ struct Invocation {
   velcom::HRESULT status = velcom::S_OK;  // the member's own failure, not DISP_E_EXCEPTION
   std::string description;
   velcom::Variant result;
-  velcom::UINT arg_error = 0;  // for argument failures: the argument's position, 0 first
-  bool usage_failure = false;  // the arguments did not fit the member
+  std::optional<std::size_t> refused_arg;  // the argument of the wrong kind, 0 first
 };
 
 // Creates the object by ProgID; a failure is printed and comes back empty.

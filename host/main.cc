@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
       "Exit status: 0 the call returned, 3 it returned after a message box, 4 it failed,\n"
       "2 bad usage.",
       "velmora"};
-  app.set_version_flag("--version", "velmora 1.00.0001");
   app.require_subcommand(1);
   host::CommandContext context;
   host::RegisterRegistrationCommands(app, context);
@@ -23,6 +22,8 @@ int main(int argc, char** argv) {
   host::RegisterTextCommand(app, context);
   host::RegisterXmlCommand(app, context);
   host::RegisterStringCommands(app, context);
+  // --help is inherited by every subcommand; --version is given to each.
+  host::SetVersionFlagEverywhere(app, "velmora 1.00.0001");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

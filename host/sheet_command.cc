@@ -18,7 +18,8 @@ namespace host {
 namespace {
 
 struct SheetRequest {
-  std::string workbook, sheet, save, excel_version, from, to, basis, subset, detail;
+  std::string workbook, sheet, save, from, to, basis, subset, detail;
+  std::optional<std::string> excel_version;  // given, even as "", or not
   std::uint32_t rows = 0;
   bool app_version = false;
 };
@@ -70,7 +71,7 @@ int RunSheet(const SheetRequest& r) {
   std::optional<velexcel::Excel> excel;
   try {
     excel.emplace(r.workbook.empty() ? NewReportWorkbook() : velexcel::Excel::Open(r.workbook));
-    if (!r.excel_version.empty()) excel->SetVersion(r.excel_version);
+    if (r.excel_version) excel->SetVersion(*r.excel_version);
     if (r.rows) excel->SetRowCount(r.rows);
   } catch (const std::exception& e) {
     std::cerr << "velmora: " << (r.workbook.empty() ? "a new workbook" : r.workbook) << ": " << e.what() << "\n";
@@ -107,7 +108,7 @@ int RunSheet(const SheetRequest& r) {
   if (::isatty(STDERR_FILENO)) std::cerr << "\r\033[K";
   if (velcom::Failed(call.status)) {
     PrintFailure(member, call.status, call.description);
-    return call.usage_failure ? kExitUsage : kExitCallFailed;  // no workbook is written
+    return kExitCallFailed;  // no workbook is written
   }
   const int returned = ReturnedStatus();
 
@@ -156,7 +157,9 @@ void RegisterSheetCommand(CLI::App& app, CommandContext& context) {
   cmd->add_option("--workbook", r->workbook, "The workbook to fill (.xlsx or .xlsm)");
   cmd->add_option("--sheet", r->sheet, "The worksheet to fill (default: Data, else the first worksheet)");
   cmd->add_option("--save", r->save, "Where to save (default: the --workbook file, replaced atomically; else Report.xlsx)");
-  cmd->add_option("--excel-version", r->excel_version, "What Application.Version answers (default 16.0)");
+  cmd->add_option_function<std::string>(
+      "--excel-version", [r](const std::string& text) { r->excel_version = text; },
+      "What Application.Version answers (default 16.0; \"\" answers an empty text)");
   cmd->add_option("--rows", r->rows, "What Rows.Count answers (default 1,048,576)")->check(CLI::Range(1u, 1048576u));
   cmd->add_option("--from", r->from, "Low date, YYYY-MM-DD")->required();
   cmd->add_option("--to", r->to, "High date, YYYY-MM-DD")->required();

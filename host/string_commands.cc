@@ -47,7 +47,7 @@ int RunStringCall(const StringCall& request) {
   Invocation call = InvokeByName(object.get(), request.member, args);
   if (velcom::Failed(call.status)) {
     PrintFailure(request.member, call.status, call.description);
-    return call.usage_failure ? kExitUsage : kExitCallFailed;
+    return kExitCallFailed;
   }
   PrintStringResult(*call.result.get());
   return ReturnedStatus();

@@ -61,8 +61,8 @@ constexpr HRESULT RuntimeErrorHr(int number) { return Hr(0x800A0000u + static_ca
 // "0x80040154", the form every message of ours shows a status in.
 std::string HrToString(HRESULT hr);
 
-// A short English description of a status this runtime produces, or "" when
-// it has none.
+// A short English description of a status: every status above and every
+// run-time error status has one; "" for a status from elsewhere.
 const char* HrDescription(HRESULT hr);
 
 }  // namespace velcom

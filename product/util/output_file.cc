@@ -21,10 +21,11 @@ std::string FileNameOf(std::string_view baseName, std::string_view extension) {
   return name;
 }
 
-// Only prefixes rooted at a drive or at "/" are ever created.
+// Only prefixes rooted at a drive or at the root ("\" or "/", the same
+// directory) are ever created.
 bool IsRooted(std::string_view prefix) {
   return prefix.find(":\\") != std::string_view::npos ||
-         prefix.find(":/") != std::string_view::npos || (!prefix.empty() && prefix.front() == '/');
+         prefix.find(":/") != std::string_view::npos || (!prefix.empty() && velsys::IsPathSeparator(prefix.front()));
 }
 
 }  // namespace

@@ -58,8 +58,9 @@ int PreparePath(velsys::Env& env, std::string& path, std::string_view baseName,
                 std::string_view extension);
 
 // Creates every missing directory along the path that is rooted at a drive
-// ("C:\a\b") or at "/"; other prefixes are never created. kOutputReady, or
-// kCreateDirectoryFailed at the first directory that cannot be created.
+// ("C:\a\b") or at the root ("\a\b" as "/a/b"); other prefixes are never
+// created. kOutputReady, or kCreateDirectoryFailed at the first directory that
+// cannot be created.
 int MakeDirectoryTree(velsys::Env& env, std::string_view directory);
 
 // Trims fileName (an empty one becomes "baseName.extension"), prepares it with

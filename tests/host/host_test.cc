@@ -2,6 +2,9 @@
 // type library, by-reference results, exit statuses and help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "tests/support/command_tree.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,26 +63,64 @@ TEST_F(Host, RefusesALibraryWithoutTheSelfRegistrationMarker) {
   EXPECT_EQ(Velmora({"register", (dir_ / "missing.so")}).exit_status, 4);
 }
 
-TEST_F(Host, ArgumentCountAndUnknownMembersAreUsageErrors) {
+// Whatever the command line gives is passed on: a member the object lacks and
+// arguments that do not fit it fail the call with the object's own status.
+TEST_F(Host, UnknownMembersAndArgumentsThatDoNotFitAreFailedCalls) {
   ASSERT_EQ(Velmora({"register"}).exit_status, 0);
-  auto few = Velmora({"call", "Corvelle.TextFile", "GetTextFile", "2009-01-01", "2009-12-31"});
-  EXPECT_EQ(few.exit_status, 2);
-  EXPECT_NE(few.err.find("0x8002000E"), std::string::npos) << few.err;
-  EXPECT_NE(few.err.find("20 arguments"), std::string::npos) << few.err;
-  auto unknown = Velmora({"call", "Corvelle.TextFile", "GetXMLFile"});
-  EXPECT_EQ(unknown.exit_status, 2);
-  auto mismatch = Velmora({"call", "Corvelle.PayrollData", "GetKVData", "Nothing", "2009-01-01", "2009-12-31",
-                           "notabasis", "1", "1"});
-  EXPECT_EQ(mismatch.exit_status, 2);
-  EXPECT_NE(mismatch.err.find("accountingBasis"), std::string::npos) << mismatch.err;
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> err;  // each must appear on stderr
+  } cases[] = {
+      {{"Corvelle.TextFile", "GetTextFile", "2009-01-01", "2009-12-31"},
+       {"0x8002000E Invalid number of parameters", "GetTextFile takes 20 arguments"}},
+      {{"Corvelle.XMLFile", "getXMLForTaxLaws", "T=1", "extra"}, {"0x8002000E", "takes 1 arguments"}},
+      {{"Corvelle.TextFile", "GetXMLFile"}, {"Corvelle.TextFile.GetXMLFile failed: 0x80020006 Unknown name"}},
+      {{"Corvelle.PayrollData", "GetKVData", "Nothing", "2009-01-01", "2009-12-31", "notabasis", "1", "1"},
+       {"(argument accountingBasis) failed: 0x80020005 Type mismatch"}},
+      {{"Corvelle.PayrollData", "GetPayrollData", "Sheet1", "2009-01-01", "2009-12-31"},
+       {"0x80020005 Type mismatch", "only Nothing can be given"}},
+      {{"Corvelle.PayrollData", "getVersionString", "99999999999"},
+       {"(argument appNum)", "0x8002000A Out of present range"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"call"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = Velmora(args);
+    EXPECT_EQ(r.exit_status, 4) << c.args[1] << ": " << r.err;
+    for (const std::string& text : c.err) EXPECT_NE(r.err.find(text), std::string::npos) << text << " in " << r.err;
+    EXPECT_EQ(r.out, "");
+  }
   // Enumerations by name get past the type check and reach the member, which
   // fails on the worksheet of Nothing with run-time error 91.
   auto named = Velmora({"call", "Corvelle.PayrollData", "GetKVData", "Nothing", "2009-01-01", "2009-12-31",
                         "optCash", "allSalesDetail", "detailOnly"});
   EXPECT_EQ(named.exit_status, 4);
   EXPECT_NE(named.err.find("0x800A005B"), std::string::npos) << named.err;
-  auto object = Velmora({"call", "Corvelle.PayrollData", "GetPayrollData", "Sheet1", "2009-01-01", "2009-12-31"});
-  EXPECT_EQ(object.exit_status, 2);
+}
+
+// Every command answers --help and --version, however many options it
+// requires otherwise.
+TEST_F(Host, EveryCommandAnswersHelpAndVersion) {
+  const auto paths = testing_support::CommandPaths(BuildPath("bin/velmora"));
+  for (const std::vector<std::string>& expected : std::vector<std::vector<std::string>>{
+           {"call"}, {"text"}, {"xml"}, {"sheet"}, {"settings", "get"}, {"xl-table"}, {"register"}}) {
+    EXPECT_NE(std::find(paths.begin(), paths.end(), expected), paths.end()) << expected.back();
+  }
+  for (const std::vector<std::string>& path : paths) {
+    std::string usage = "Usage: velmora";
+    for (const std::string& name : path) usage += " " + name;
+    std::vector<std::string> args = path;
+    args.push_back("--help");
+    auto help = Velmora(args);
+    EXPECT_EQ(help.exit_status, 0) << usage;
+    EXPECT_NE(help.out.find(usage + " "), std::string::npos) << help.out;
+    args.back() = "--version";
+    auto version = Velmora(args);
+    EXPECT_EQ(version.exit_status, 0) << usage << ": " << version.err;
+    EXPECT_EQ(version.out, "velmora 1.00.0001\n") << usage;
+  }
+  // Still a usage error: an option no command has.
+  EXPECT_EQ(Velmora({"text", "--from", "2009-01-01", "--to", "2009-12-31", "--versions"}).exit_status, 2);
 }
 
 class HostWithTestComponent : public Host {
@@ -115,7 +156,7 @@ TEST_F(HostWithTestComponent, FailuresExitFourWithStatusAndDescription) {
   EXPECT_NE(r.err.find("0x800A000D"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Failed on purpose with 13"), std::string::npos) << r.err;
   auto bad_date = Velmora({"call", "VelcomTest.Calculator", "Shift", "someday", "1"});
-  EXPECT_EQ(bad_date.exit_status, 2);
+  EXPECT_EQ(bad_date.exit_status, 4);
   EXPECT_NE(bad_date.err.find("0x80020005"), std::string::npos) << bad_date.err;
 }
 

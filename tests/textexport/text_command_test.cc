@@ -192,6 +192,13 @@ TEST_F(TextCommand, OutputNamesAreCompleted) {
   ASSERT_EQ(made.exit_status, 0) << made.err;
   EXPECT_EQ(made.out, tree + "\n");
   EXPECT_EQ(ReadFile(tree), "A\r\n1\r\n");
+  // A path rooted with "\" is as absolute as one rooted with "/".
+  std::string backslashed = dir_ / "other/tree/x.csv";
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  auto rooted = Text({"--out", backslashed});
+  ASSERT_EQ(rooted.exit_status, 0) << rooted.err;
+  EXPECT_EQ(rooted.out, backslashed + "\n");
+  EXPECT_EQ(ReadFile(dir_ / "other/tree/x.csv"), "A\r\n1\r\n");
 }
 
 TEST_F(TextCommand, TheCompanyQueryWritesTheCompanyLinesForTheHighDate) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/sys/posix_file.h"
@@ -50,6 +51,8 @@ class ScopedWorkingDirectory {
 
 TEST_F(UtilOutputFile, PreparePathCompletesTheNameAndMakesItsDirectory) {
   const std::string absolute = root_ / "abs";
+  std::string backslashed = root_ / "rooted";  // the same kind of path with "\" for "/"
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
   const struct {
     std::string path, completed;
     int status;
@@ -61,6 +64,7 @@ TEST_F(UtilOutputFile, PreparePathCompletesTheNameAndMakesItsDirectory) {
       {"C:\\a\\b\\out.xml", "C:\\a\\b\\out.xml", 1, {"a", "a/b"}},
       {"C:\\new\\", "C:\\new\\report.xml", 1, {"new"}},
       {absolute + "/x/y.xml", absolute + "/x/y.xml", 1, {"abs", "abs/x"}},
+      {backslashed + "\\x\\y.xml", backslashed + "\\x\\y.xml", 1, {"rooted", "rooted/x"}},
       {"out.xml", "out.xml", 1, {}},
       {"nosuch\\out.xml", "nosuch\\out.xml", 1, {}},  // only rooted directories are made
       {"C:\\blocker\\sub\\out.xml", "C:\\blocker\\sub\\out.xml", -3, {}},

@@ -232,10 +232,23 @@ TEST_F(Sheet, AWorkbookWithoutTheNamedCellsStillLoads) {
 
 TEST_F(Sheet, ReportsTheApplicationVersion) {
   FixtureOf(1);
-  auto r = Velmora({"sheet", "--from", "2025-01-01", "--to", "2025-12-31", "--excel-version", "12.0a",
-                    "--app-version", "--save", out_});
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.out, "12\n");
+  const struct {
+    std::vector<std::string> option;
+    std::string number;
+  } cases[] = {
+      {{"--excel-version", "12.0a"}, "12\n"},
+      {{"--excel-version", ""}, "0\n"},  // an empty version text is given, not left out
+      {{"--excel-version", "14.0.4760"}, "0\n"},
+      {{}, "16\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"sheet", "--from", "2025-01-01", "--to", "2025-12-31", "--app-version",
+                                  "--save", out_};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    auto r = Velmora(args);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, c.number) << (c.option.empty() ? "default" : "[" + c.option[1] + "]");
+  }
   EXPECT_EQ(Velmora({"version-string", "12"}).out, "2007\n");
   EXPECT_EQ(Velmora({"version-string", "14"}).out, "14\n");
 }

@@ -3,12 +3,14 @@
 // Python's XML parsers and validated against the schema with xmllint.
 #include <algorithm>
 
+#include "tests/sys/test_env.h"
 #include "tests/xmlexport/xml_export_environment.h"
 
 namespace xmlexport_test {
 namespace {
 
 using nlohmann::json;
+using velmora_test::ReadFile;
 
 class XmlCommand : public XmlExportEnvironment {
  protected:
@@ -357,6 +359,20 @@ TEST_F(XmlCommand, TheOutputNameIsCompletedLikeEveryExportsAndReturned) {
     EXPECT_EQ(r.out, c.written + "\n");
     EXPECT_EQ(ReadValid(c.written).root.tag, "kvTerms");
   }
+}
+
+// Both exports take --delimiter; a document has none, so it changes nothing.
+TEST_F(XmlCommand, TheDelimiterIsAcceptedAndIgnored) {
+  UseQueries({{"*", {CompanyRecord(0), {"NAME", "MEMO"}, {"Caf\u00E9; Bar", "a,b;c"}}}});
+  Export("kvTerms", dir_ / "plain.xml");
+  for (const std::string delimiter : {";", ",", "", "||"}) {
+    Export("kvTerms", dir_ / "delimited.xml", {"--delimiter", delimiter});
+    EXPECT_EQ(ReadFile(dir_ / "delimited.xml"), ReadFile(dir_ / "plain.xml")) << "[" << delimiter << "]";
+  }
+  auto help = Velmora({"xml", "--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_NE(help.out.find("--delimiter"), std::string::npos);
+  EXPECT_NE(help.out.find("ignored"), std::string::npos) << help.out;
 }
 
 }  // namespace

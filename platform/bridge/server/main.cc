@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr char kVersion[] = "halyard 1.0";
+
 std::string SelfPath() {
   char self[PATH_MAX];
   return ::realpath("/proc/self/exe", self) ? self : "";
@@ -47,7 +49,6 @@ int main(int argc, char** argv) {
       "source: $HALYARD_COMPANY (a company file, or fixture:PATH), else the demo company at\n" +
           halyard::DefaultDemoCompanyPath() + ".",
       "halyard"};
-  app.set_version_flag("--version", "halyard 1.0");
   bool regserver = false, unregserver = false;
   app.add_flag("--regserver", regserver, "Register HalyardLink as a local server for this user");
   app.add_flag("--unregserver", unregserver, "Remove that registration");
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
   std::string dump_file;
   auto* dump_cmd = app.add_subcommand("dump", "Print a record file as JSON (an array of records of fields)");
   dump_cmd->add_option("FILE", dump_file, "The record file")->required();
+
+  // --help is inherited by the subcommands; --version is given to each.
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+    command->set_version_flag("--version", kVersion);
+  app.set_version_flag("--version", kVersion);
 
   try {
     app.parse(argc, argv);
