@@ -372,7 +372,9 @@ TEST_F(Bridge, FixtureTailsDamageTheLastRecordOnly) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const auto dump = [&] { return testing_support::RunProcess({testing_support::BuildPath("bin/halyard"), "dump", file_}); };
+  const auto dump = [&] {
+    return testing_support::RunProcess({testing_support::BuildPath("bin/halyard"), "dump", file_});
+  };
   const std::string records = R"([["1", "Fixture Co"], ["NAME"], ["Checking"]])";
   UseFixture(R"({"*": {"records": )" + records + "}}");
   Export({{"kvQueryType", "kvCOA"}});
