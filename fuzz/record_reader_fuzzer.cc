@@ -17,6 +17,7 @@
 
 namespace {
 
+using velmora::acquire::kBytesAfterZeroLength;
 using velmora::acquire::kNoFurtherRecord;
 using velmora::acquire::kRecordKey;
 using velmora::acquire::RecordFileReader;
@@ -39,7 +40,9 @@ void AppendLength(std::string& file, std::int32_t length) {
   for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((static_cast<std::uint32_t>(length) >> (8 * i)) & 0xFF));
 }
 
-// The calls a reader of the whole file makes, up to the end or the first error.
+// The calls a reader of the whole file makes, up to the end or the first
+// error. A length of 0 ends the file only where the file ends; anything after
+// it is an error, and the reader looks one byte ahead to tell.
 std::vector<Expected> Decode(std::string_view file) {
   std::vector<Expected> calls;
   std::size_t at = 0;
@@ -56,12 +59,18 @@ std::vector<Expected> Decode(std::string_view file) {
     for (int i = 0; i < 4; ++i) raw |= static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + i])) << (8 * i);
     const auto length = static_cast<std::int32_t>(raw);
     at += 4;
-    if (length <= 0) {
-      call.code = length == 0 ? kNoFurtherRecord : velsys::kErrInvalidProcedureCall;
+    if (length == 0) {
+      const bool more = at < file.size();
+      call.code = more ? kBytesAfterZeroLength : kNoFurtherRecord;
+      call.end = more ? at + 1 : at;
+      calls.push_back(call);
+      return calls;
+    }
+    if (length < 0) {
+      call.code = velsys::kErrInvalidProcedureCall;
       call.end = at;
       calls.push_back(call);
-      if (length < 0) return calls;
-      continue;
+      return calls;
     }
     const std::size_t taken = std::min<std::size_t>(static_cast<std::size_t>(length), file.size() - at);
     call.text.assign(file.substr(at, taken));
@@ -149,10 +158,12 @@ void ReadAll(std::string_view file, const std::vector<Expected>& calls, const ve
     truncated |= call.truncated;
     FUZZ_CHECK(reader.truncated() == truncated);
   }
-  // Past the end the file stays at its end; a closed reader fails.
+  // Past the end the file stays at its end, and one that goes on after a
+  // length of 0 stays unreadable; a closed reader fails.
   if (calls.back().code == kNoFurtherRecord && calls.back().end <= fail_at && file.size() <= fail_at) {
     FUZZ_CHECK(reader.ReadRecord(text, form) == kNoFurtherRecord);
   }
+  if (calls.back().code == kBytesAfterZeroLength) FUZZ_CHECK(reader.ReadRecord(text, form) == kBytesAfterZeroLength);
   reader.Close();
   FUZZ_CHECK(reader.ReadRecord(text, form) == velsys::kErrBadFileNameOrNumber);
 }

@@ -20,6 +20,7 @@ constexpr Described kDescriptions[] = {
     {kErrFileNotFound, "File not found"},
     {kErrDeviceIo, "Device I/O error"},
     {kErrFileAlreadyExists, "File already exists"},
+    {kErrBadRecordLength, "Bad record length"},
     {kErrDiskFull, "Disk full"},
     {kErrInputPastEndOfFile, "Input past end of file"},
     {kErrTooManyFiles, "Too many files"},

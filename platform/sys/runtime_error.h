@@ -20,6 +20,7 @@ enum RuntimeErrorNumber : int {
   kErrFileNotFound = 53,
   kErrDeviceIo = 57,
   kErrFileAlreadyExists = 58,
+  kErrBadRecordLength = 59,
   kErrDiskFull = 61,
   kErrInputPastEndOfFile = 62,
   kErrTooManyFiles = 67,

@@ -4,7 +4,8 @@
 // A record is a signed 32-bit little-endian length n (at least 1) followed by
 // n bytes of text in the system ANSI code page, byte i (from 1) XORed with
 // character (i mod 6) + 1 of kRecordKey; the key restarts with every record.
-// The text's fields are separated by NUL. There is nothing else in the file.
+// The text's fields are separated by NUL. There is nothing else in the file:
+// the records end with the file, or at a length of 0 that the file ends with.
 #pragma once
 
 #include <bit>
@@ -21,6 +22,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/env.h"
 #include "platform/sys/file.h"
+#include "platform/sys/runtime_error.h"
 
 namespace velmora::acquire {
 
@@ -34,6 +36,9 @@ inline constexpr std::string_view kPayrollStringTempPrefix = "KPW";
 
 // ReadRecord's code when no further record follows.
 inline constexpr int kNoFurtherRecord = 62;
+// ReadRecord's code for a length of 0 that the file goes on after: the
+// records after it cannot be told from damage, so the file cannot be read.
+inline constexpr int kBytesAfterZeroLength = velsys::kErrBadRecordLength;
 
 // The form a record's text is read in: decoded to UTF-8, as the product
 // handles text, or left in the file's code page for an output in that page.
@@ -51,11 +56,15 @@ class RecordFileReader {
                                                 int& error_number);
 
   // The next record's text, in the given form. Returns 0 when text holds a
-  // record, kNoFurtherRecord at the end of the file (or at a length of 0), or
-  // the run-time error number of a failed read, text then holding what was read.
-  // A record cut short by the end of the file comes back as far as it goes,
-  // with 0 (and truncated() set); a negative length is error 5. No length
-  // makes the reader allocate more than the file still holds.
+  // record, kNoFurtherRecord at the end of the file (or at a length of 0 that
+  // ends it), or the run-time error number of a failed read, text then holding
+  // what was read. A length of 0 with anything after it is kBytesAfterZeroLength,
+  // then and on every later call. A record cut short by the end of the file
+  // comes back as far as it goes, with 0 (and truncated() set; a length cut
+  // short gives kNoFurtherRecord with truncated() set); a negative length is
+  // error 5. No length makes the reader allocate more than the file still
+  // holds. Callers that need the whole file check truncated() before taking
+  // kNoFurtherRecord for the end.
   int ReadRecord(std::string& text, RecordText form = RecordText::kUtf8);
 
   // The end of the file cut a record or its length short.
@@ -71,6 +80,8 @@ class RecordFileReader {
   std::size_t TakeRecordBytes(char* out, std::size_t size, std::uint64_t offset);
   std::size_t TakeRaw(char* out, std::size_t size);
   bool Refill();
+  // ReadRecord's code at a length of 0: the end, or kBytesAfterZeroLength.
+  int EndAtZeroLength();
   std::uint64_t BytesLeft() const;
 
   std::unique_ptr<velsys::ReadableFile> file_;
@@ -96,6 +107,7 @@ class RecordFileReader {
   std::string ansi_;             // a record with characters above ASCII, before decoding
   std::error_code read_error_;
   bool truncated_ = false;
+  bool bytes_after_zero_length_ = false;
 };
 
 // Writes records in the code page, scrambled with kRecordKey. Errors stick;

@@ -87,9 +87,21 @@ std::size_t RecordFileReader::TakeRecordBytes(char* out, std::size_t size, std::
   return got;
 }
 
+int RecordFileReader::EndAtZeroLength() {
+  // A length of 0 that the file goes on after is no end the bridge wrote: the
+  // records after it would be lost without a word.
+  if (begin_ == end_ && !read_error_) Refill();
+  if (begin_ < end_) {
+    bytes_after_zero_length_ = true;
+    return kBytesAfterZeroLength;
+  }
+  return read_error_ ? ErrorNumber(read_error_) : kNoFurtherRecord;
+}
+
 int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
   text.clear();
   if (!file_) return velsys::kErrBadFileNameOrNumber;
+  if (bytes_after_zero_length_) return kBytesAfterZeroLength;
   // A failed read ahead counts once the bytes before it are used up.
   if (read_error_ && begin_ == end_) return ErrorNumber(read_error_);
 
@@ -103,7 +115,7 @@ int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
   const auto length = static_cast<std::int32_t>(
       static_cast<std::uint32_t>(prefix[0]) | static_cast<std::uint32_t>(prefix[1]) << 8 |
       static_cast<std::uint32_t>(prefix[2]) << 16 | static_cast<std::uint32_t>(prefix[3]) << 24);
-  if (length == 0) return kNoFurtherRecord;
+  if (length == 0) return EndAtZeroLength();
   if (length < 0) return velsys::kErrInvalidProcedureCall;
 
   // Never more room than the file can still fill. A record inside the buffer

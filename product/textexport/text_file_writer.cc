@@ -31,28 +31,26 @@ std::size_t CharacterCount(std::string_view utf8) {
 // Records are read in the code page the lines are written in.
 constexpr auto kLineText = acquire::RecordText::kCodePage;
 
-// Reads the next record, which the export needs: the end of the file, a
-// failed read or a record cut short all fail.
-void ReadNeededRecord(acquire::RecordFileReader& reader, std::string& record, std::string_view role) {
+// Reads the next record into record; false at the end of the records. A
+// failed read, a record cut short and bytes after a length of 0 all fail.
+bool NextRecord(acquire::RecordFileReader& reader, std::string& record) {
   const int code = reader.ReadRecord(record, kLineText);
-  if (code == acquire::kNoFurtherRecord)
-    ThrowUnreadable(velsys::kErrInputPastEndOfFile, "ends before its " + std::string(role));
-  if (code != 0) ThrowUnreadable(code, "cannot be read");
   if (reader.truncated()) ThrowUnreadable(velsys::kErrInputPastEndOfFile, "ends in the middle of a record");
+  if (code == acquire::kNoFurtherRecord) return false;
+  if (code != 0) ThrowUnreadable(code, "cannot be read");
+  return true;
 }
 
+// The header and data records as lines; a file that ends before the header
+// is a query without data.
 void WriteRecords(velsys::Env& env, acquire::RecordFileReader& reader, std::string& record,
                   TextLineWriter& lines) {
-  ReadNeededRecord(reader, record, "header record");
+  if (!NextRecord(reader, record)) return;
   lines.WriteTextLine(record);
-  int code = 0;
-  while ((code = reader.ReadRecord(record, kLineText)) == 0) {
-    if (reader.truncated()) ThrowUnreadable(velsys::kErrInputPastEndOfFile, "ends in the middle of a record");
+  while (NextRecord(reader, record)) {
     lines.WriteTextLine(record);
     env.PumpMessages();
   }
-  if (code != acquire::kNoFurtherRecord) ThrowUnreadable(code, "cannot be read");
-  if (reader.truncated()) ThrowUnreadable(velsys::kErrInputPastEndOfFile, "ends in the middle of a record");
 }
 
 }  // namespace
@@ -85,11 +83,16 @@ void WriteTextFile(velsys::Env& env, util::TextOutputFile& output, std::string_v
 
   TextLineWriter lines(output, delimiter);
   std::string record;
-  ReadNeededRecord(*reader, record, "company record");
-  if (IsCompanyQuery(queryType)) {
-    WriteCompanyTextLines(record, lines);
-  } else {
-    WriteRecords(env, *reader, record, lines);
+  // A file without even the company record is a query without data.
+  if (NextRecord(*reader, record)) {
+    if (IsCompanyQuery(queryType)) {
+      WriteCompanyTextLines(record, lines);
+      // The records the lines leave out are read all the same: a file the
+      // bridge did not write whole fails this query as it fails the others.
+      while (NextRecord(*reader, record)) env.PumpMessages();
+    } else {
+      WriteRecords(env, *reader, record, lines);
+    }
   }
   lines.Finish();
 }

@@ -26,11 +26,12 @@ std::string TextDelimiter(std::string_view delimiter);
 // come from util::OpenOutputFile and the bridge of the same environment), so
 // the records' text goes across as it stands.
 // delimiter becomes TextDelimiter(delimiter). The host may process pending
-// messages after each record. Throws velsys::RuntimeError when the record
-// file cannot be opened or read (a failed read, a record cut short, a file
-// that ends before the records the query needs), when the host interrupts,
-// or when the output cannot be written completely; the output is then
-// incomplete, and removing it is the caller's.
+// messages after each record. A file that ends before the header (for the
+// company query, before the company record) writes no line. Throws
+// velsys::RuntimeError when the record file cannot be opened or read to its
+// end (a failed read, a record cut short, bytes after a length of 0), when
+// the host interrupts, or when the output cannot be written completely; the
+// output is then incomplete, and removing it is the caller's.
 void WriteTextFile(velsys::Env& env, util::TextOutputFile& output, std::string_view recordFileName,
                    std::string& delimiter, std::string_view queryType);
 

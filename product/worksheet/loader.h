@@ -41,8 +41,9 @@ struct LoadContext {
   std::function<std::int32_t()> app_version;
 };
 
-// Loads the record file into the worksheet. A record file that cannot be
-// opened or read (a failed read, a record cut short) throws util::CallFailure
+// Loads the record file into the worksheet; one that ends before the header
+// loads no row. A record file that cannot be opened or read (a failed read, a
+// record cut short, records after a length of 0) throws util::CallFailure
 // with the run-time error; what was written before stays. An interrupt
 // throws velsys::RuntimeError 18.
 void LoadWorksheet(const LoadContext& context, const std::string& file_name);

@@ -22,13 +22,14 @@ class RecordSource {
     if (!reader_) throw velsys::RuntimeError(error);
   }
 
-  // The next record into text; false at the end of the file.
+  // The next record into text; false at the end of the records. A record
+  // (or its length) cut short means the bridge's file is incomplete; bytes
+  // after a length of 0 are a read failure.
   bool Next(std::string& text) {
     const int code = reader_->ReadRecord(text);
+    if (reader_->truncated()) throw velsys::RuntimeError(velsys::kErrInputPastEndOfFile);
     if (code == acquire::kNoFurtherRecord) return false;
     if (code != 0) throw velsys::RuntimeError(code);
-    // A record cut short means the bridge's file is incomplete.
-    if (reader_->truncated()) throw velsys::RuntimeError(velsys::kErrInputPastEndOfFile);
     return true;
   }
 
@@ -90,6 +91,9 @@ bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOu
   if (!records.Next(record)) return false;  // not even the company record
   if (IsCompanyInfoQuery(request.queryType)) {
     WriteAppAndCompanyInfo(record, out);
+    // The records after the company's are read all the same: a file the
+    // bridge did not write whole fails this section as it fails the others.
+    while (records.Next(record)) env.PumpMessages();
     return true;
   }
   if (!records.Next(record)) return false;  // no header

@@ -39,9 +39,11 @@ bool IsCompanyInfoQuery(std::string_view queryType);
 // company-information query the "<kvAppInfo>" and "<kvCoInfo>" elements
 // instead. Returns false, having written nothing, when the record file ends
 // before the header (before the company record for the company information).
-// A record file that cannot be opened or read, or that ends inside a record,
-// throws velsys::RuntimeError; so does an interrupt while the records are
-// written (the host's message pump).
+// A record file that cannot be opened or read to its end (a failed read, a
+// record or its length cut short, bytes after a length of 0; the company
+// information's file too, though only its first record is written) throws
+// velsys::RuntimeError; so does an interrupt while the records are written
+// (the host's message pump).
 bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOutput& out,
                        const SectionRequest& request);
 

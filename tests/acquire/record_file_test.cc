@@ -7,6 +7,7 @@
 
 #include "platform/sys/posix_file.h"
 #include "platform/sys/runtime_error.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/sys/test_env.h"
 
@@ -154,7 +155,11 @@ TEST_F(AcquireRecordFile, BadFilesNeverOverreachTheFile) {
     bool truncated;
   } cases[] = {
       {"empty file", "", {{62, ""}}, false},
-      {"zero length", LengthOnly(0) + Scrambled("never read"), {{62, ""}}, false},
+      {"zero length ending the file", Scrambled("ok") + LengthOnly(0), {{0, "ok"}, {62, ""}}, false},
+      {"zero length, then a record", Scrambled("ok") + LengthOnly(0) + Scrambled("lost"),
+       {{0, "ok"}, {kBytesAfterZeroLength, ""}}, false},
+      {"zero length, then one byte", LengthOnly(0) + "\x01", {{kBytesAfterZeroLength, ""}}, false},
+      {"zero length, then another", LengthOnly(0) + LengthOnly(0), {{kBytesAfterZeroLength, ""}}, false},
       {"cut inside the length", Scrambled("ok") + "\x05\x00", {{0, "ok"}, {62, ""}}, true},
       {"cut inside the text", Scrambled("whole") + Scrambled("truncated").substr(0, 8),
        {{0, "whole"}, {0, "trun"}, {62, ""}}, true},
@@ -172,6 +177,24 @@ TEST_F(AcquireRecordFile, BadFilesNeverOverreachTheFile) {
       EXPECT_EQ(outcomes[i].text, c.outcomes[i].text) << c.what << " #" << i;
     }
     EXPECT_EQ(reader->truncated(), c.truncated) << c.what;
+  }
+}
+
+TEST_F(AcquireRecordFile, BytesAfterAZeroLengthStayUnreadable) {
+  // Also where the zero length ends the read buffer, and from a file that
+  // does not know its size.
+  const std::string filler(256 * 1024 - 8, 'f');
+  const std::string bytes = LengthOnly(static_cast<std::int32_t>(filler.size())) + filler + LengthOnly(0) +
+                            Scrambled("after");
+  for (const bool size_known : {true, false}) {
+    RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
+                            velsys::CodePage::Default());
+    std::string text;
+    ASSERT_EQ(reader.ReadRecord(text), 0);
+    EXPECT_EQ(text.size(), filler.size());
+    EXPECT_EQ(reader.ReadRecord(text), kBytesAfterZeroLength) << size_known;
+    EXPECT_EQ(reader.ReadRecord(text), kBytesAfterZeroLength) << size_known;
+    EXPECT_EQ(text, "");
   }
 }
 

@@ -367,6 +367,49 @@ TEST_F(Bridge, FixturesAnswerByQueryType) {
   EXPECT_NE(description.find("kvTerms"), std::string::npos) << description;
 }
 
+TEST_F(Bridge, FixtureTailsDamageTheLastRecordOnly) {
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto dump = [&] {
+    return testing_support::RunProcess({testing_support::BuildPath("bin/halyard"), "dump", file_});
+  };
+  const std::string records = R"([["1", "Fixture Co"], ["NAME"], ["Checking"]])";
+  UseFixture(R"({"*": {"records": )" + records + "}}");
+  Export({{"kvQueryType", "kvCOA"}});
+  ASSERT_EQ(hr, velcom::S_OK) << description;
+  const std::string whole = bytes(file_);
+  const std::size_t last = whole.size() - (4 + std::string("Checking").size());
+
+  UseFixture(R"({"*": {"records": )" + records + R"(, "tail": "cut"}})");
+  Export({{"kvQueryType", "kvCOA"}});
+  ASSERT_EQ(hr, velcom::S_OK) << description;
+  const std::string cut = bytes(file_);
+  EXPECT_GT(cut.size(), last + 4);  // the length and some of the text
+  EXPECT_LT(cut.size(), whole.size());
+  EXPECT_EQ(cut, whole.substr(0, cut.size()));
+  auto r = dump();
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_NE(r.err.find("ends in the middle of a record"), std::string::npos) << r.err;
+
+  UseFixture(R"({"*": {"records": )" + records + R"(, "tail": "zero"}})");
+  Export({{"kvQueryType", "kvCOA"}});
+  ASSERT_EQ(hr, velcom::S_OK) << description;
+  EXPECT_EQ(bytes(file_), whole.substr(0, last) + std::string(4, '\0') + whole.substr(last));
+  r = dump();
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_NE(r.err.find("run-time error 59"), std::string::npos) << r.err;
+
+  // A tail it does not know, or one without a record to damage, fails the call.
+  for (const std::string entry : {R"({"records": [["1"]], "tail": "torn"})", R"({"records": [], "tail": "cut"})"}) {
+    UseFixture(R"({"*": )" + entry + "}");
+    Export({{"kvQueryType", "kvCOA"}});
+    EXPECT_EQ(hr, velcom::E_FAIL) << entry;
+    EXPECT_NE(description.find("tail"), std::string::npos) << description;
+  }
+}
+
 TEST_F(Bridge, ASilentBridgeFailsTheCallInBoundedTime) {
   // A fixture that is a pipe nobody writes: the server blocks reading it.
   const std::string pipe = dir_ / "silent";

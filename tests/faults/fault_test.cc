@@ -184,6 +184,37 @@ TEST_F(Faults, ABridgeThatDiesOrStopsPartWayFailsEveryExport) {
   }
 }
 
+TEST_F(Faults, ARecordCutShortOrOneAfterALengthOfZeroFailsEveryExport) {
+  // The bridge returns normally; its file ends inside its last record, or
+  // holds a length of 0 before it.
+  const auto damaged = [](const std::string& tail) {
+    nlohmann::json records = nlohmann::json::parse(Fixture(3))["*"];
+    return nlohmann::json{{"records", records}, {"tail", tail}};
+  };
+  for (const std::string tail : {"cut", "zero"}) {
+    const std::string what = "with a " + tail + " tail";
+    UseFixture(nlohmann::json{{"*", damaged(tail)}}.dump());
+    for (const Kind kind : kEveryKind) {
+      const std::string out = kind == Kind::kSheet ? Workbook(dir_ / "book.xlsx") : dir_ / "out.file";
+      const ProcessResult r = testing_support::RunProcess(Command(kind, out));
+      EXPECT_NE(r.err.find(tail == "cut" ? "0x800A003E" : "0x800A003B"), std::string::npos)
+          << NameOf(kind) << " " << what << ": " << r.err;
+      ExpectNothingClaimed(kind, r, out, what);
+    }
+    // In the combined document, one list query's file among whole ones.
+    nlohmann::json world = nlohmann::json::parse(Fixture(3));
+    world["kvPayrollItems"] = damaged(tail);
+    UseFixture(world.dump());
+    const std::string out = dir_ / "world.xml";
+    const ProcessResult file = testing_support::RunProcess({BuildPath("bin/velmora"), "xml", "--from", "2025-01-01",
+                                                            "--to", "2025-12-31", "--query", "kvPayrollWorld", "--out",
+                                                            out});
+    ExpectNothingClaimed(Kind::kXml, file, out, "combined, " + what);
+    ExpectNothingClaimed(Kind::kXmlString, testing_support::RunProcess(Command(Kind::kXmlString, out)), out,
+                         "combined, " + what);
+  }
+}
+
 TEST_F(Faults, AFullDiskFailsEveryExportAndLeavesNothing) {
   const std::string disk = dir_ / "disk";
   std::filesystem::create_directories(disk);

@@ -280,6 +280,46 @@ struct FailureCase {
   std::string description;  // a part of it
 };
 
+// Every query answered with a company record, a header and two rows, the
+// file ending as `tail` says ("cut" or "zero").
+std::string TailFixture(const std::string& tail) {
+  const Rows records = {CompanyRecord(2), {"NAME"}, {"Smith"}, {"Jones, Lee"}};
+  return nlohmann::json{{"*", {{"records", records}, {"tail", tail}}}}.dump();
+}
+
+struct NoDataCase {
+  const char* name;
+  Rows records;
+  std::string query;
+  bool company_lines;  // else the file is empty
+};
+
+TEST_F(TextCommand, ARecordFileWithoutDataGivesAFileWithoutData) {
+  const NoDataCase cases[] = {
+      {"no record at all", {}, "kvNames", false},
+      {"no record at all, company query", {}, "kvCoInfo", false},
+      {"the company record alone", {CompanyRecord(0)}, "kvNames", false},
+      {"the company record alone, company query", {CompanyRecord(0)}, "kvCoInfo", true},
+  };
+  for (const NoDataCase& c : cases) {
+    UseRecords(c.records);
+    const std::string out = dir_ / "out.csv";
+    auto r = Text({"--query", c.query, "--out", out});
+    ASSERT_EQ(r.exit_status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, out + "\n") << c.name;
+    EXPECT_TRUE(TemporaryFiles().empty()) << c.name;
+    if (!c.company_lines) {
+      EXPECT_EQ(ReadFile(out), "") << c.name;
+      continue;
+    }
+    // Name and value lines from the legal name to the payroll subscription.
+    const Rows rows = ReadCsv(out, ",");
+    ASSERT_EQ(rows.size(), 26u) << c.name;
+    EXPECT_EQ(rows.front(), (std::vector<std::string>{"KVLegalCompanyName", "Fixture Farms, LLC"}));
+    EXPECT_EQ(rows.back(), (std::vector<std::string>{"KVPayrollSub", "Enhanced Payroll"}));
+  }
+}
+
 TEST_F(TextCommand, FailuresExitFourAndLeaveNoFileBehind) {
   WriteFile(dir_ / "blocker", "a file, not a directory");
   const std::string records = nlohmann::json{{"*", Rows{CompanyRecord(1), {"A"}, {"1"}}}}.dump();
@@ -287,8 +327,8 @@ TEST_F(TextCommand, FailuresExitFourAndLeaveNoFileBehind) {
       {"the bridge fails", R"({"*": {"fail": "0x80004005"}})", {}, "0x80004005", "fail with 0x80004005"},
       {"the bridge fails its own way", R"({"*": {"fail": "0x8007000E"}})", {}, "0x8007000E", "fail with"},
       {"the bridge dies", R"({"*": {"crash": true}})", {}, "0x80010108", ""},
-      {"an empty record file", R"({"*": []})", {}, "0x800A003E", "company record"},
-      {"no header record", nlohmann::json{{"*", Rows{CompanyRecord(0)}}}.dump(), {}, "0x800A003E", "header record"},
+      {"a record cut short", TailFixture("cut"), {}, "0x800A003E", "ends in the middle of a record"},
+      {"records after a length of 0", TailFixture("zero"), {}, "0x800A003B", "Bad record length"},
       {"the settings store refuses", records, {{"VELMORA_SETTINGS", dir_ / "blocker/settings.ini"}}, "0x800A004C",
        "kvQueryType"},
   };

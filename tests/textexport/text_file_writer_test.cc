@@ -109,38 +109,57 @@ std::string RecordBytes(const std::string& ansi) {
   return bytes;
 }
 
-struct UnreadableCase {
+struct EndCase {
   const char* name;
   std::optional<std::string> bytes;  // none: no file at all
   const char* query_type;
-  int error;  // 0: the file is fine for this query
+  int error;          // 0: the file is fine for this query
+  const char* lines;  // what it writes when it is
 };
 
-TEST_F(TextFileWriter, RecordFilesThatCannotBeReadFail) {
+TEST_F(TextFileWriter, AFileWithoutDataWritesNoLinesAndOneThatCannotBeReadFails) {
   using namespace std::string_literals;
   const std::string company = RecordBytes("1\0Riverbend"s);
   const std::string header = RecordBytes("NAME"s);
   const std::string row = RecordBytes("Smith"s);
-  const UnreadableCase cases[] = {
-      {"no file", std::nullopt, "kvNames", velsys::kErrFileNotFound},
-      {"empty file", "", "kvNames", velsys::kErrInputPastEndOfFile},
-      {"empty file, company query", "", "kvCoInfo", velsys::kErrInputPastEndOfFile},
-      {"no header", company, "kvNames", velsys::kErrInputPastEndOfFile},
-      {"company record alone, company query", company, "kvCoInfo", 0},
-      {"no data records", company + header, "kvNames", 0},
+  const std::string zero = "\0\0\0\0"s;
+  constexpr const char* kCompanyLine = "KVLegalCompanyName,Riverbend\r\n";
+  const EndCase cases[] = {
+      {"no file", std::nullopt, "kvNames", velsys::kErrFileNotFound, ""},
+      // No data: nothing to write, and no failure.
+      {"empty file", "", "kvNames", 0, ""},
+      {"empty file, company query", "", "kvCoInfo", 0, ""},
+      {"no header", company, "kvNames", 0, ""},
+      {"company record alone, company query", company, "kvCoInfo", 0, kCompanyLine},
+      {"no data records", company + header, "kvNames", 0, "NAME\r\n"},
+      {"a length of 0 ending the file", company + header + row + zero, "kvNames", 0, "NAME\r\nSmith\r\n"},
+      {"a length of 0 alone", zero, "kvNames", 0, ""},
+      // Files the bridge did not write whole.
       {"record cut short", company + header + row.substr(0, row.size() - 2), "kvNames",
-       velsys::kErrInputPastEndOfFile},
-      {"length cut short", company + header + row + "\x05\x00"s, "kvNames", velsys::kErrInputPastEndOfFile},
-      {"company record cut short", company.substr(0, 6), "kvCoInfo", velsys::kErrInputPastEndOfFile},
-      {"negative length", company + header + "\xFF\xFF\xFF\xFF"s, "kvNames", velsys::kErrInvalidProcedureCall},
+       velsys::kErrInputPastEndOfFile, ""},
+      {"length cut short", company + header + row + "\x05\x00"s, "kvNames", velsys::kErrInputPastEndOfFile, ""},
+      {"company record cut short", company.substr(0, 6), "kvCoInfo", velsys::kErrInputPastEndOfFile, ""},
+      {"length of the company record cut short", "\x05"s, "kvNames", velsys::kErrInputPastEndOfFile, ""},
+      {"negative length", company + header + "\xFF\xFF\xFF\xFF"s, "kvNames", velsys::kErrInvalidProcedureCall,
+       ""},
+      {"records after a length of 0", company + header + zero + row, "kvNames", acquire::kBytesAfterZeroLength, ""},
+      {"a header after a length of 0", company + zero + header, "kvNames", acquire::kBytesAfterZeroLength, ""},
+      // The company query reads past the company record all the same.
+      {"company query, a later record cut short", company + header + row.substr(0, 6), "kvCoInfo",
+       velsys::kErrInputPastEndOfFile, ""},
+      {"company query, records after a length of 0", company + zero + header, "kvCoInfo",
+       acquire::kBytesAfterZeroLength, ""},
   };
-  for (const UnreadableCase& c : cases) {
+  for (const EndCase& c : cases) {
     std::filesystem::remove(path_);
     if (c.bytes) WriteFile(path_, *c.bytes);
     std::optional<int> failure;
     std::string delimiter = ",";
-    Export(delimiter, c.query_type, &failure);
+    const std::string lines = Export(delimiter, c.query_type, &failure);
     EXPECT_EQ(failure.value_or(0), c.error) << c.name;
+    if (c.error == 0) {
+      EXPECT_EQ(lines, c.lines) << c.name;
+    }
   }
 }
 

@@ -189,6 +189,35 @@ TEST_F(Sheet, AFailingBridgeRestoresTheApplicationAndWritesNoWorkbook) {
   EXPECT_TRUE(TempDirEmpty());
 }
 
+TEST_F(Sheet, ARecordFileWithoutDataLoadsNoRows) {
+  const nlohmann::json company = {"0", "Empty Co", "1 Main St", "", "Town", "ST", "02134", "2025", "12-3456789",
+                                  "Fixture Pro (12.0.4)", "2025", "US", "LLC", "Active", "<Form 1065>", "1700000000",
+                                  "fixture.kvw", "1-2-3", "{G}", "Fixture Pro 2025", "Pro", "C:\\", "None"};
+  const struct {
+    const char* name;
+    nlohmann::json records;
+    const char* seen;  // the Data sheet's rows and first cell, the company name's cell
+  } cases[] = {
+      {"no record at all", nlohmann::json::array(), "1 None | None\n"},
+      {"the company record alone", nlohmann::json::array({company}), "1 None | Empty Co\n"},
+  };
+  for (const auto& c : cases) {
+    UseFixture(nlohmann::json{{"*", c.records}}.dump());
+    std::filesystem::remove(out_);
+    auto r = Velmora({"sheet", "--from", "2025-01-01", "--to", "2025-12-31", "--save", out_});
+    EXPECT_EQ(r.exit_status, 0) << c.name << ": " << r.err;
+    const std::string seen = ReadBack(out_, R"(
+d = wb['Data']
+names = wb.defined_names.definedName if hasattr(wb.defined_names, 'definedName') else wb.defined_names.values()
+name = [n for n in names if n.name == 'KVLegalCompanyName'][0].attr_text.split('!')
+print(d.max_row, d['A1'].value, '|', wb[name[0].strip("'")][name[1].replace('$', '')].value)
+)");
+    EXPECT_EQ(seen, c.seen) << c.name;
+    EXPECT_TRUE(TempDirEmpty()) << c.name;
+  }
+  EXPECT_TRUE(Lines(dir_ / "boxes.jsonl").empty());
+}
+
 TEST_F(Sheet, FillsTheSampleTemplateAndKeepsWhatItDidNotTouch) {
   UseDemoCompany();
   const std::string copy = dir_ / "template.xlsx";

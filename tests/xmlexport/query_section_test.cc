@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/sys/convert.h"
 #include "platform/sys/runtime_error.h"
@@ -181,15 +182,41 @@ TEST_F(QuerySection, UnreadableRecordFilesFail) {
   } catch (const velsys::RuntimeError& e) {
     EXPECT_EQ(e.number(), velsys::kErrFileNotFound);
   }
-  // A record cut short: the bridge's file is incomplete.
-  RecordFile({{"1"}, {"NAME"}, {"a long enough value"}});
-  std::filesystem::resize_file(path_, std::filesystem::file_size(path_) - 4);
-  try {
-    WriteQuerySection(velsys::Env::Default(), path_, document.out(), {"kvCOA", 0, 0, options_, true, false});
-    ADD_FAILURE() << "no failure";
-  } catch (const velsys::RuntimeError& e) {
-    EXPECT_EQ(e.number(), velsys::kErrInputPastEndOfFile);
+  // Files the bridge did not write whole: a record or a length cut short, a
+  // record after a length of 0; for the company information too, whose
+  // section needs only the first record.
+  using namespace std::string_literals;
+  const std::string zero(4, '\0');
+  const struct {
+    const char* name;
+    std::string tail;   // appended to the file's whole records
+    std::size_t cut;    // bytes then taken off its end
+    const char* query;
+    int error;
+  } cases[] = {
+      {"a record cut short", "", 4, "kvCOA", velsys::kErrInputPastEndOfFile},
+      {"a length cut short", "\x07\0"s, 0, "kvCOA", velsys::kErrInputPastEndOfFile},
+      {"a record after a length of 0", zero + "\x01\0\0\0x"s, 0, "kvCOA", acquire::kBytesAfterZeroLength},
+      {"company information, a record cut short", "", 4, "kvCoInfo", velsys::kErrInputPastEndOfFile},
+      {"company information, bytes after a length of 0", zero + "?", 0, "kvCoInfo", acquire::kBytesAfterZeroLength},
+  };
+  for (const auto& c : cases) {
+    RecordFile({{"1"}, {"NAME"}, {"a long enough value"}});
+    std::ofstream(path_, std::ios::binary | std::ios::app) << c.tail;
+    std::filesystem::resize_file(path_, std::filesystem::file_size(path_) - c.cut);
+    try {
+      WriteQuerySection(velsys::Env::Default(), path_, document.out(), {c.query, 0, 0, options_, true, false});
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const velsys::RuntimeError& e) {
+      EXPECT_EQ(e.number(), c.error) << c.name;
+    }
   }
+  // A length of 0 that ends the file ends the records.
+  RecordFile({{"1"}, {"NAME"}, {"x"}});
+  std::ofstream(path_, std::ios::binary | std::ios::app) << zero;
+  MemoryDocument whole;
+  EXPECT_TRUE(WriteQuerySection(velsys::Env::Default(), path_, whole.out(), {"kvCOA", 0, 0, options_, false, false}));
+  EXPECT_NE(whole.text().find("<NAME>x</NAME>"), std::string::npos) << whole.text();
 }
 
 // The host's message pump interrupts after a number of pumps, as Ctrl-C does.

@@ -79,6 +79,18 @@ TEST_F(StringCommands, TheStringIsTheFileWithoutItsLineEnds) {
   EXPECT_EQ(text, file);
 }
 
+TEST_F(StringCommands, QueriesWithoutDataLeaveTheirSectionsOut) {
+  // Every query's file empty but the employees', which has only its company record.
+  UseQueries({{"kvEmployees", {CompanyRecord(0)}}, {"*", json::array()}});
+  auto r = Velmora({"xml-string", "--year", "2025"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::ofstream(dir_ / "string.xml", std::ios::binary) << r.out.substr(0, r.out.size() - 1);
+  const XmlDocument doc = ReadValid(dir_ / "string.xml");
+  EXPECT_EQ(doc.root.tag, "kvPayrollWorld");
+  EXPECT_EQ(doc.root.ChildTags(), std::vector<std::string>{"kvPayrollExportVersion"});
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
 TEST_F(StringCommands, AYearThatMakesNoDateIsATypeMismatch) {
   UseQueries(kPayroll);
   for (const std::string year : {"abc", "", "20x9", "2025/6"}) {

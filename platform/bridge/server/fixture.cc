@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "platform/bridge/server/bridge_error.h"
 #include "product/acquire/record_file.h"
@@ -19,6 +23,50 @@ namespace {
   writer.Close();
   if (!hang) std::_Exit(70);
   for (;;) ::pause();
+}
+
+// How the fixture's record file ends after its records.
+enum class Tail { kWhole, kCut, kZero };
+
+Tail TailOf(const nlohmann::json& entry) {
+  const std::string tail = entry.value("tail", "");
+  if (tail.empty()) return Tail::kWhole;
+  if (tail == "cut") return Tail::kCut;
+  if (tail == "zero") return Tail::kZero;
+  throw BridgeError(velcom::E_FAIL, "The fixture's tail \"" + tail + "\" is neither \"cut\" nor \"zero\"");
+}
+
+// Collects what a writer appends, for a record the fixture damages.
+class StringFile final : public velsys::WritableFile {
+ public:
+  explicit StringFile(std::string& bytes) : bytes_(bytes) {}
+  std::error_code Append(std::string_view data) override {
+    bytes_.append(data);
+    return {};
+  }
+  std::error_code Close() override { return {}; }
+
+ private:
+  std::string& bytes_;
+};
+
+// The last record, written around the writer straight into its file: its
+// length whole and about half its text, or after a length of 0.
+std::error_code WriteLastRecord(Tail tail, const velsys::CodePage& page, std::span<const std::string> fields,
+                                velmora::acquire::RecordFileWriter& writer, velsys::WritableFile& file) {
+  if (tail == Tail::kZero) {
+    if (auto e = file.Append(std::string(4, '\0'))) return e;
+    return writer.WriteFields(fields);
+  }
+  std::string bytes;
+  velmora::acquire::RecordFileWriter record(std::make_unique<StringFile>(bytes), page);
+  if (auto e = record.WriteFields(fields)) return e;
+  constexpr std::size_t kLengthBytes = 4;
+  return file.Append(std::string_view(bytes).substr(0, kLengthBytes + (bytes.size() - kLengthBytes) / 2));
+}
+
+[[noreturn]] void WriteFailed(const std::error_code& error) {
+  throw BridgeError(velcom::E_FAIL, "The record file could not be written: " + error.message());
 }
 
 }  // namespace
@@ -36,14 +84,18 @@ void ExportFromFixture(velsys::Env& env, const std::string& fixture_path, const 
     throw BridgeError(velcom::E_INVALIDARG, "The fixture has no entry for the query type \"" + query_type + "\"");
 
   // {"records": [...], "crash_after": N} or {..., "hang_after": N}: a bridge
-  // that dies, or stops answering, part-way through its record file.
+  // that dies, or stops answering, part-way through its record file;
+  // {..., "tail": "cut"} or "zero": a file that ends inside its last record,
+  // or holds a length of 0 before it.
   const nlohmann::json* records = &*entry;
   std::size_t stop_after = SIZE_MAX;
   bool hang = false;
+  Tail tail = Tail::kWhole;
   if (entry->is_object() && entry->contains("records")) {
     records = &(*entry)["records"];
     hang = entry->contains("hang_after");
     stop_after = entry->value(hang ? "hang_after" : "crash_after", SIZE_MAX);
+    tail = TailOf(*entry);
   } else if (entry->is_object()) {
     if (entry->value("crash", false)) std::_Exit(70);
     const std::string code = entry->value("fail", "0x80004005");
@@ -51,23 +103,29 @@ void ExportFromFixture(velsys::Env& env, const std::string& fixture_path, const 
     throw BridgeError(status, "The fixture makes the query " + query_type + " fail with " + code);
   }
   if (!records->is_array()) throw BridgeError(velcom::E_FAIL, "The fixture's entry for " + query_type + " is malformed");
+  if (tail != Tail::kWhole && records->empty())
+    throw BridgeError(velcom::E_FAIL, "The fixture's tail needs a record to damage");
 
   std::error_code error;
-  auto writer = velmora::acquire::RecordFileWriter::Create(env, record_file, error);
-  if (!writer) throw BridgeError(velcom::E_FAIL, "The record file could not be written: " + error.message());
+  auto file = env.OpenForWriting(record_file, error);
+  if (!file) WriteFailed(error);
+  velsys::WritableFile& raw = *file;  // owned by the writer, which appends to it unbuffered
+  velmora::acquire::RecordFileWriter writer(std::move(file), env.AnsiCodePage());
   std::vector<std::string> fields;
   std::size_t written = 0;
   for (const auto& record : *records) {
-    if (written == stop_after) StopMidWrite(*writer, hang);
+    if (written == stop_after) StopMidWrite(writer, hang);
     if (!record.is_array()) throw BridgeError(velcom::E_FAIL, "A fixture record is not an array of fields");
     fields.clear();
     for (const auto& field : record) fields.push_back(field.is_string() ? field.get<std::string>() : field.dump());
-    if (auto e = writer->WriteFields(std::span<const std::string>(fields)))
-      throw BridgeError(velcom::E_FAIL, "The record file could not be written: " + e.message());
     ++written;
+    const bool damaged = tail != Tail::kWhole && written == records->size();
+    const std::error_code e = damaged ? WriteLastRecord(tail, env.AnsiCodePage(), fields, writer, raw)
+                                      : writer.WriteFields(std::span<const std::string>(fields));
+    if (e) WriteFailed(e);
   }
-  if (written == stop_after) StopMidWrite(*writer, hang);
-  if (auto e = writer->Close()) throw BridgeError(velcom::E_FAIL, "The record file could not be written: " + e.message());
+  if (written == stop_after) StopMidWrite(writer, hang);
+  if (auto e = writer.Close()) WriteFailed(e);
 }
 
 }  // namespace halyard

@@ -4,7 +4,9 @@
 // {"fail": "0x80004005"} to fail with that status without writing, or
 // {"crash": true} to end the server without answering, or {"records": [...],
 // "crash_after": N} ("hang_after": N) to write the first N records and then
-// end the server (or stop answering) part-way through the record file.
+// end the server (or stop answering) part-way through the record file. In the
+// same object, "tail": "cut" writes the last record with its length whole and
+// its text cut short, "tail": "zero" a length of 0 before the last record.
 #pragma once
 
 #include <string>
