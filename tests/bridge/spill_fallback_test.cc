@@ -30,7 +30,8 @@ TEST_F(SpillFallback, EveryExportOfACompanyFileStillWorks) {
     args.push_back(plain);
     auto r = Velmora(args);
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    const std::string label = args[0] + " " + args[args.size() - 3];
+    std::string label;
+    for (const std::string& arg : args) label += arg + " ";
     args.back() = fallback;
     std::filesystem::remove(log);
     r = Velmora(args, no_unnamed_files);
