@@ -12,7 +12,7 @@ class LeftSettings : public HostEnvironment {
  protected:
   void SetUp() override {
     HostEnvironment::SetUp();
-    UseDemoCompany();
+    UseDemoCompany(3, 20);
   }
 
   void ForgetSettings() { std::filesystem::remove(dir_ / "settings.ini"); }
