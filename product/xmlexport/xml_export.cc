@@ -21,7 +21,8 @@ constexpr std::string_view kGeneralTransactionList = "kvTransactionListGeneral";
 constexpr std::string_view kSummaryRows = "summaryRows";
 
 // The list queries of the combined payroll document, in order, before its
-// transaction query. Each runs with only "kvQueryType" written.
+// transaction query. Each writes "kvQueryType"; the first also writes the
+// document's own options (see WritePayrollWorld).
 struct PayrollWorldList {
   std::string_view stored_query_type;
   std::string_view section_query_type;
@@ -92,17 +93,25 @@ void WritePayrollWorld(velsys::Env& env, QueryRunner& runner, DocumentOutput& ou
   out.WriteLine("<kvPayrollExportVersion>2</kvPayrollExportVersion>");
   request.lowDate = request.highDate;
   const double high = request.highDate;
-  for (const PayrollWorldList& list : kPayrollWorldLists) {
-    auto lock = acquire::LockQueryOptions(env);
-    acquire::SaveQuerySetting(env, "kvQueryType", list.stored_query_type);
-    runner.Run({list.section_query_type, high, high, request.options, false, false}, high, high, std::move(lock));
-  }
 
   // The payroll transactions: the bridge is asked for every payroll detail in
   // summary rows, while the settings section shows the caller's subset.
   QueryOptions bridge_options = request.options;
   bridge_options.kvQuerySubtotalType = std::string(kSummaryRows);
   bridge_options.kvTransactionSubset = "allPayrollDetail";
+
+  for (const PayrollWorldList& list : kPayrollWorldLists) {
+    auto lock = acquire::LockQueryOptions(env);
+    acquire::SaveQuerySetting(env, "kvQueryType", list.stored_query_type);
+    // The first query is a transaction list run for the company record. The
+    // store still holds the options of whatever export ran before (a field
+    // list of an employee list, a value the bridge refused), which a
+    // transaction list would be refused for; so it runs on the document's own
+    // options, and the lists after it see those rather than another export's.
+    if (&list == &kPayrollWorldLists[0]) acquire::SaveExportQueryOptions(env, bridge_options);
+    runner.Run({list.section_query_type, high, high, request.options, false, false}, high, high, std::move(lock));
+  }
+
   auto lock = acquire::LockQueryOptions(env);
   acquire::SaveQuerySetting(env, "kvQueryType", kGeneralTransactionList);
   acquire::SaveExportQueryOptions(env, bridge_options);

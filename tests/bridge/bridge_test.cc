@@ -91,7 +91,8 @@ class Bridge : public testing_support::BridgeEnvironment {
 const Settings kPlain = {{"kvQuerySubtotalType", ""}, {"fieldList", ""}, {"sumFieldList", ""},
                          {"kvTransactionSubset", ""}, {"kvPostingStatus", ""}, {"kvTransactionDetailLevel", ""},
                          {"kvNameFilter", ""}, {"kvNameTypeFilter", ""}, {"kvAccountFilter", ""},
-                         {"kvModDateFrom", ""}, {"kvModDateTo", ""}, {"kvSummarySort", ""}};
+                         {"kvModDateFrom", ""}, {"kvModDateTo", ""}, {"kvSummarySort", ""},
+                         {"kvSourceAccountFilter", ""}, {"kvNameTypeFilterLevel", ""}, {"kvDOWStart", ""}};
 
 struct QueryCase {
   const char* type;
@@ -249,6 +250,19 @@ TEST_F(Bridge, FiltersSelectTheRowsTheSettingsDescribe) {
       {"name type", {{"kvNameTypeFilter", "Employee"}},
        "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id JOIN names n ON n.id = "
        "t.name_id WHERE n.kind = 'Employee'"},
+      {"name type of the line", {{"kvNameTypeFilter", "employee"}, {"kvNameTypeFilterLevel", "Detail"}},
+       "SELECT COUNT(*) FROM transaction_lines l JOIN names dn ON dn.id = l.name_id WHERE dn.kind = 'Employee'"},
+      {"name type of the transaction", {{"kvNameTypeFilter", "vendor"}, {"kvNameTypeFilterLevel", "transaction"}},
+       "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id JOIN names n ON n.id = "
+       "t.name_id WHERE n.kind = 'Vendor'"},
+      {"source account", {{"kvSourceAccountFilter", "checking"}},
+       "SELECT COUNT(*) FROM transaction_lines WHERE transaction_id IN (SELECT s.transaction_id FROM "
+       "transaction_lines s JOIN accounts a ON a.id = s.account_id WHERE s.line_no = 0 AND a.name = 'Checking')"},
+      {"source account and account", {{"kvSourceAccountFilter", "Accounts Receivable"}, {"kvAccountFilter", "Checking"}},
+       "SELECT COUNT(*) FROM transaction_lines l JOIN accounts a ON a.id = l.account_id WHERE a.name = 'Checking' AND "
+       "l.transaction_id IN (SELECT s.transaction_id FROM transaction_lines s JOIN accounts a ON a.id = s.account_id "
+       "WHERE s.line_no = 0 AND a.name = 'Accounts Receivable')"},
+      {"source account of no account", {{"kvSourceAccountFilter", "Shoe Boxes"}}, "SELECT 0"},
       {"name with quotes", {{"kvNameFilter", "O'Neil \"Green Thumb\" Gardens <LLC>"}},
        "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id JOIN names n ON n.id = "
        "t.name_id WHERE n.name = 'O''Neil \"Green Thumb\" Gardens <LLC>'"},
@@ -308,13 +322,67 @@ TEST_F(Bridge, UnknownSettingValuesAreRefusedByName) {
   for (const auto& [key, value] : Settings{{"kvPostingStatus", "sometimes"},
                                            {"kvTransactionSubset", "allEverything"},
                                            {"kvModDateFrom", "not a date"},
-                                           {"kvQuerySubtotalType", "totals"}}) {
+                                           {"kvQuerySubtotalType", "totals"},
+                                           {"kvNameTypeFilterLevel", "sideways"},
+                                           {"kvDOWStart", "Moonday"},
+                                           {"kvDOWStart", "8"},
+                                           {"kvDOWStart", "0"}}) {
     Settings s = kPlain;
     s.push_back({"kvQueryType", "kvTransactionListGeneral"});
     s.push_back({key, value});
     Export(s);
     EXPECT_EQ(hr, velcom::E_INVALIDARG) << key;
     EXPECT_NE(description.find(key), std::string::npos) << description;
+  }
+}
+
+TEST_F(Bridge, TheWeekStartsOnTheDayTheSettingNames) {
+  struct WeekCase {
+    const char* value;
+    int weekday;  // 0 Sunday to 6 Saturday
+  } cases[] = {{"", 0}, {"Sunday", 0}, {"monday", 1}, {"Wed", 3}, {"SAT", 6}, {"1", 0}, {"2", 1}, {"7", 6}};
+  // Day 0 of the automation calendar, 1899-12-30, was a Saturday.
+  auto weekday = [](double serial) { return (static_cast<int>(serial) + 6) % 7; };
+  for (const WeekCase& c : cases) {
+    Settings s = kPlain;
+    s.push_back({"kvQueryType", "kvTransactionListGeneral"});
+    s.push_back({"fieldList", "Date, Week Start"});
+    s.push_back({"kvDOWStart", c.value});
+    auto records = Export(s);
+    ASSERT_EQ(hr, velcom::S_OK) << c.value << ": " << description;
+    ASSERT_GT(records.size(), 2u);
+    for (std::size_t r = 2; r < records.size(); ++r) {
+      const auto date = velsys::ParseDate(records[r][0]), start = velsys::ParseDate(records[r][1]);
+      ASSERT_TRUE(date && start) << records[r][0] << " " << records[r][1];
+      EXPECT_EQ(weekday(*start), c.weekday) << c.value << ": " << records[r][1];
+      EXPECT_LE(*start, *date);
+      EXPECT_GT(*start + 7, *date);
+    }
+  }
+  // Weekly totals: one summary row per week with transactions.
+  Settings s = kPlain;
+  s.push_back({"kvQueryType", "kvTransactionListGeneral"});
+  s.push_back({"kvQuerySubtotalType", "summaryRows"});
+  s.push_back({"fieldList", "Week Start"});
+  s.push_back({"sumFieldList", "Debit"});
+  s.push_back({"kvDOWStart", "Monday"});
+  auto records = Export(s);
+  ASSERT_EQ(hr, velcom::S_OK) << description;
+  EXPECT_EQ(records.size() - 2, static_cast<std::size_t>(Count(
+                                    "SELECT COUNT(DISTINCT date(date, 'weekday 1', '-7 days')) FROM transactions t "
+                                    "WHERE EXISTS (SELECT 1 FROM transaction_lines l WHERE l.transaction_id = t.id)")));
+}
+
+TEST_F(Bridge, AnAbsentOrBlankQueryTypeIsTheGeneralTransactionList) {
+  const std::size_t lines = static_cast<std::size_t>(Count("SELECT COUNT(*) FROM transaction_lines"));
+  auto records = Export({});  // a store that holds no key at all
+  ASSERT_EQ(hr, velcom::S_OK) << description;
+  EXPECT_EQ(records.at(1).at(0), "TRANS_ID");
+  EXPECT_EQ(records.size() - 2, lines);
+  for (const char* blank : {"", "   "}) {
+    records = Export({{"kvQueryType", blank}});
+    ASSERT_EQ(hr, velcom::S_OK) << "\"" << blank << "\": " << description;
+    EXPECT_EQ(records.size() - 2, lines);
   }
 }
 

@@ -197,7 +197,8 @@ TEST_F(XmlCommand, TheCombinedPayrollDocumentRunsSevenQueriesInOrder) {
   EXPECT_EQ((*groups[1])["Transaction_Properties"]["TRANS_ID"].text, "11");
 
   // What the bridge was asked: the lists for the high date with only their
-  // type written, then the payroll transactions over the caller's dates.
+  // type written (the first, for the company record, with the document's own
+  // options too), then the payroll transactions over the caller's dates.
   const auto calls = BridgeCalls();
   ASSERT_EQ(calls.size(), 7u);
   const std::vector<std::string> types = {"kvTransactionListGeneral", "kvCOA", "kvVendorNames", "kvPayrollItems",
@@ -207,7 +208,11 @@ TEST_F(XmlCommand, TheCombinedPayrollDocumentRunsSevenQueriesInOrder) {
     EXPECT_EQ(calls[i]["high"], "2025-12-31T00:00:00") << i;
     EXPECT_EQ(calls[i]["low"], i < 6 ? "2025-12-31T00:00:00" : "2025-01-01T00:00:00") << i;
   }
-  EXPECT_FALSE(calls[0]["settings"].contains("kvQuerySubtotalType"));
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(calls[i]["settings"]["kvQuerySubtotalType"], "summaryRows") << i;
+    EXPECT_EQ(calls[i]["settings"]["kvTransactionSubset"], "allPayrollDetail") << i;
+    EXPECT_EQ(calls[i]["settings"]["kvPostingStatus"], "posted") << i;
+  }
   EXPECT_EQ(calls[6]["settings"]["kvQuerySubtotalType"], "summaryRows");
   EXPECT_EQ(calls[6]["settings"]["kvTransactionSubset"], "allPayrollDetail");
   EXPECT_EQ(calls[6]["settings"]["kvPostingStatus"], "posted");

@@ -5,6 +5,7 @@
 #include "platform/bridge/server/company_source.h"
 #include "platform/bridge/server/export.h"
 #include "platform/bridge/server/fixture.h"
+#include "platform/bridge/server/query_options.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
 #include "product/acquire/query_settings.h"
@@ -75,8 +76,7 @@ class HalyardLink final : public velcom::ComObject<HalyardLink, IHalyardLink> {
       LogCall(file, low_date, high_date, settings);
       const CompanySource source = ResolveCompanySource();
       if (source.kind == CompanySource::Kind::kFixture) {
-        auto type = settings.find("kvQueryType");
-        ExportFromFixture(env, source.path, type == settings.end() ? "" : type->second, file);
+        ExportFromFixture(env, source.path, QueryTypeOf(settings), file);
       } else {
         ExportFromCompanyFile(env, source.path, ReadQueryOptions(settings, low_date, high_date), file);
       }

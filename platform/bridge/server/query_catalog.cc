@@ -24,11 +24,22 @@ constexpr std::string_view kTransactionFrom =
     " LEFT JOIN names dn ON dn.id = l.name_id"
     " LEFT JOIN terms tm ON tm.id = t.terms_id";
 
+// The first day of the week that holds a date, the week starting on the day
+// :week_start (0 Sunday to 6 Saturday).
+#define HALYARD_WEEK_START(date) \
+  "date(" date ", '-' || ((CAST(strftime('%w', " date ") AS INTEGER) - :week_start + 7) % 7) || ' days')"
+
+// The account of a transaction's source line (line 0).
+constexpr std::string_view kSourceAccount =
+    "(SELECT sa.name FROM transaction_lines sl JOIN accounts sa ON sa.id = sl.account_id WHERE sl.transaction_id = "
+    "t.id AND sl.line_no = 0)";
+
 constexpr ColumnDef kTransactionColumns[] = {
     {"TRANS_ID", "t.id", K::kInteger},
     {"DETAIL_ID", "l.id", K::kInteger},
     {"IS_SOURCE", "(l.line_no = 0)", K::kBoolean},
     {"DATE", "@DATE@", K::kDate},
+    {"WEEK_START", HALYARD_WEEK_START("@DATE@"), K::kDate},
     {"THROUGH_DATE", "t.pay_period_end", K::kDate},
     {"PAY_PERIOD_START", "t.pay_period_start", K::kDate},
     {"PAY_PERIOD_END", "t.pay_period_end", K::kDate},
@@ -189,6 +200,7 @@ constexpr ColumnDef kEmployeeColumns[] = {
     {"LAST_MODIFIED", "n.last_modified", K::kDateTime},
 };
 #undef HALYARD_ITEM_TABLE
+#undef HALYARD_WEEK_START
 
 constexpr ColumnDef kAccountColumns[] = {
     {"NAME", "a.name", K::kText},
@@ -287,18 +299,20 @@ constexpr auto kSalesItemDefaults = AllCaptions(kSalesItemColumns);
 constexpr auto kTimeRecordDefaults = AllCaptions(kTimeRecordColumns);
 constexpr auto kTermDefaults = AllCaptions(kTermColumns);
 
+QueryDef TransactionList(std::string_view type, std::string_view where, std::span<const std::string_view> defaults) {
+  return {type, kTransactionFrom, where, kTransactionOrder, kTransactionColumns, defaults, "@DATE@", "t.last_modified",
+          "n.name", "n.kind", "a.name", true, CustomFields::kNone, "", kSourceAccount, "dn.kind"};
+}
+
 QueryDef NameList(std::string_view type, std::string_view where) {
   return {type, kNamesFrom, where, "n.kind, n.name, n.id", kNameColumns, kNameDefaults, "", "n.last_modified",
           "n.name", "n.kind", "", false, CustomFields::kNames, "n.id"};
 }
 
 const std::array<QueryDef, 16> kQueries = {{
-    {"kvTransactionListGeneral", kTransactionFrom, "", kTransactionOrder, kTransactionColumns, kTransactionDefaults,
-     "@DATE@", "t.last_modified", "n.name", "n.kind", "a.name", true},
-    {"kvTransactionListGeneralCashBasis", kTransactionFrom, "", kTransactionOrder, kTransactionColumns,
-     kTransactionDefaults, "@DATE@", "t.last_modified", "n.name", "n.kind", "a.name", true},
-    {"kvPayrollList", kTransactionFrom, "t.type IN ('Paycheck', 'Liability Check')", kTransactionOrder,
-     kTransactionColumns, kPayrollDefaults, "@DATE@", "t.last_modified", "n.name", "n.kind", "a.name", true},
+    TransactionList("kvTransactionListGeneral", "", kTransactionDefaults),
+    TransactionList("kvTransactionListGeneralCashBasis", "", kTransactionDefaults),
+    TransactionList("kvPayrollList", "t.type IN ('Paycheck', 'Liability Check')", kPayrollDefaults),
     {"kvCOA", "FROM accounts a", "", "a.number, a.name", kAccountColumns, kAccountDefaults, "", "a.last_modified", "",
      "", "a.name"},
     NameList("kvNames", ""),

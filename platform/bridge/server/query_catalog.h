@@ -45,6 +45,9 @@ struct QueryDef {
   bool transactions = false;          // subset, detail level, posting status, basis
   CustomFields custom_fields = CustomFields::kNone;
   std::string_view name_id_column;    // the name the custom fields belong to
+  // Filter targets of transaction lines only.
+  std::string_view source_account_column;   // kvSourceAccountFilter: the account of the source line
+  std::string_view detail_name_kind_column;  // kvNameTypeFilter at kvNameTypeFilterLevel "detail"
 };
 
 // The query of a query type (exact case, as the setting holds it); null for

@@ -97,6 +97,14 @@ constexpr std::array<std::pair<const char*, const char*>, 6> kSubsets = {{
 constexpr std::array<std::pair<const char*, const char*>, 9> kNameKinds = {{
     {"", ""}, {"customer", "Customer"}, {"kvCustomer", "Customer"}, {"vendor", "Vendor"}, {"kvVendor", "Vendor"},
     {"employee", "Employee"}, {"kvEmployee", "Employee"}, {"other", "Other"}, {"kvOtherName", "Other"}}};
+constexpr std::array<std::pair<const char*, NameKindLevel>, 3> kNameKindLevels = {{
+    {"", NameKindLevel::kTransaction}, {"transaction", NameKindLevel::kTransaction}, {"detail", NameKindLevel::kDetail}}};
+// The first day of the week by name, short name or number (1 for Sunday).
+constexpr std::array<std::pair<const char*, int>, 22> kWeekStarts = {{
+    {"", 0},
+    {"Sunday", 0}, {"Monday", 1}, {"Tuesday", 2}, {"Wednesday", 3}, {"Thursday", 4}, {"Friday", 5}, {"Saturday", 6},
+    {"Sun", 0}, {"Mon", 1}, {"Tue", 2}, {"Wed", 3}, {"Thu", 4}, {"Fri", 5}, {"Sat", 6},
+    {"1", 0}, {"2", 1}, {"3", 2}, {"4", 3}, {"5", 4}, {"6", 5}, {"7", 6}}};
 constexpr std::array<std::pair<const char*, bool>, 6> kBooleans = {{
     {"", false}, {"false", false}, {"0", false}, {"true", true}, {"1", true}, {"yes", true}}};
 
@@ -108,9 +116,14 @@ bool NameLess::operator()(const std::string& a, const std::string& b) const {
   });
 }
 
+std::string QueryTypeOf(const SettingsMap& settings) {
+  std::string type = Setting(settings, "kvQueryType");
+  return Trim(type).empty() ? "kvTransactionListGeneral" : type;
+}
+
 QueryOptions ReadQueryOptions(const SettingsMap& settings, double low_date, double high_date) {
   QueryOptions o;
-  o.query_type = Setting(settings, "kvQueryType");
+  o.query_type = QueryTypeOf(settings);
   if (FindQuery(o.query_type) == nullptr) {
     std::string known;
     for (const QueryDef& q : AllQueries()) known += (known.empty() ? "" : ", ") + std::string(q.type);
@@ -129,7 +142,12 @@ QueryOptions ReadQueryOptions(const SettingsMap& settings, double low_date, doub
   o.detail = Choose(settings, "kvTransactionDetailLevel", kDetailLevels, "empty, summaryOnly or detailOnly");
   o.name_filter = Trim(Setting(settings, "kvNameFilter"));
   o.name_kind = Choose(settings, "kvNameTypeFilter", kNameKinds, "empty, customer, vendor, employee or other");
+  o.name_kind_level = Choose(settings, "kvNameTypeFilterLevel", kNameKindLevels, "empty, transaction or detail");
   o.account_filter = Trim(Setting(settings, "kvAccountFilter"));
+  o.source_account_filter = Trim(Setting(settings, "kvSourceAccountFilter"));
+  o.week_start = Choose(settings, "kvDOWStart", kWeekStarts,
+                        "empty for Sunday, a day of the week such as Monday or Mon, or its number, 1 for Sunday to 7 "
+                        "for Saturday");
   o.modified_from = ModifiedBound(settings, "kvModDateFrom", false);
   o.modified_before = ModifiedBound(settings, "kvModDateTo", true);
   o.summary_sort = Choose(settings, "kvSummarySort", kBooleans, "True or False");

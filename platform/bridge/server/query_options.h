@@ -17,6 +17,8 @@ using SettingsMap = std::map<std::string, std::string, NameLess>;
 
 enum class PostingFilter { kEither, kPosting, kNonPosting };
 enum class DetailLevel { kAll, kSummaryOnly, kDetailOnly };
+// Whose name the name type filter looks at: the transaction's, or the line's own.
+enum class NameKindLevel { kTransaction, kDetail };
 
 struct QueryOptions {
   std::string query_type;
@@ -31,12 +33,19 @@ struct QueryOptions {
   DetailLevel detail = DetailLevel::kAll;
   std::string name_filter;
   std::string name_kind;  // Customer, Vendor, Employee, Other, or ""
+  NameKindLevel name_kind_level = NameKindLevel::kTransaction;
   std::string account_filter;
+  std::string source_account_filter;  // the account of a transaction's source line
+  int week_start = 0;                 // the first day of a week: 0 Sunday to 6 Saturday
   // Time stamps "YYYY-MM-DD hh:mm:ss"; the upper bound is exclusive.
   std::optional<std::string> modified_from;
   std::optional<std::string> modified_before;
   bool summary_sort = false;
 };
+
+// The query type the settings ask for: an absent or blank one is the general
+// transaction list, as the exports themselves store it for a blank type.
+std::string QueryTypeOf(const SettingsMap& settings);
 
 // Reads and checks the options; a value the bridge does not know throws
 // BridgeError (E_INVALIDARG) naming the setting and the value.

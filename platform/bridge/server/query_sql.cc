@@ -159,6 +159,7 @@ class Builder {
     if (!q_.fixed_where.empty()) Condition(std::string(q_.fixed_where));
     bindings_.push_back({":low", o_.low_date});
     bindings_.push_back({":high", o_.high_date});
+    bindings_.push_back({":week_start", std::int64_t{o_.week_start}});  // of the WEEK_START column
     if (!q_.date_column.empty()) Condition(Dated(q_.date_column) + " BETWEEN :low AND :high");
     if (q_.transactions) {
       if (o_.cash_basis || o_.posting == PostingFilter::kPosting) Condition("t.is_posting = 1");
@@ -171,10 +172,17 @@ class Builder {
     }
     if (!o_.name_filter.empty() && !q_.name_column.empty())
       Bound(std::string(q_.name_column) + " = :name COLLATE NOCASE", ":name", o_.name_filter);
-    if (!o_.name_kind.empty() && !q_.name_kind_column.empty())
-      Bound(std::string(q_.name_kind_column) + " = :name_kind", ":name_kind", o_.name_kind);
+    if (!o_.name_kind.empty()) {
+      const std::string_view column = o_.name_kind_level == NameKindLevel::kDetail && !q_.detail_name_kind_column.empty()
+                                          ? q_.detail_name_kind_column
+                                          : q_.name_kind_column;
+      if (!column.empty()) Bound(std::string(column) + " = :name_kind", ":name_kind", o_.name_kind);
+    }
     if (!o_.account_filter.empty() && !q_.account_column.empty())
       Bound(std::string(q_.account_column) + " = :account COLLATE NOCASE", ":account", o_.account_filter);
+    if (!o_.source_account_filter.empty() && !q_.source_account_column.empty())
+      Bound(std::string(q_.source_account_column) + " = :source_account COLLATE NOCASE", ":source_account",
+            o_.source_account_filter);
     if (o_.modified_from && !q_.modified_column.empty())
       Bound(std::string(q_.modified_column) + " >= :modified_from", ":modified_from", *o_.modified_from);
     if (o_.modified_before && !q_.modified_column.empty())

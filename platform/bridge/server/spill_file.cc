@@ -1,6 +1,7 @@
 #include "platform/bridge/server/spill_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,23 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 20;
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// An unnamed file in `directory`. Where the file system cannot make one
+// (O_TMPFILE refused), a private named file that is removed at once, so that
+// it too is gone with the process whatever happens.
+velsys::UniqueFd OpenUnnamed(const std::string& directory) {
+  const std::string dir = directory.empty() ? "." : directory;
+  velsys::UniqueFd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd) return fd;
+  std::string name = dir + "/.halyard-spill-XXXXXX";
+  fd.Reset(::mkostemp(name.data(), O_CLOEXEC));  // created exclusively, mode 0600
+  if (fd && ::unlink(name.c_str()) != 0) {
+    const int error = errno;
+    fd.Reset();
+    errno = error;
+  }
+  return fd;
+}
 
 }  // namespace
 
@@ -25,7 +43,7 @@ std::error_code WriteAll(int fd, std::string_view data) {
 }
 
 SpillFile::SpillFile(const std::string& directory)
-    : fd_(::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)) {
+    : fd_(OpenUnnamed(directory)) {
   if (!fd_) error_ = LastError();
   buffer_.reserve(kBufferSize);
 }

@@ -1,7 +1,8 @@
 // Where an export's data records wait while they are counted: the count
 // leads the record file, so the rows are written first to an unnamed file
 // beside it (never visible, gone with the process whatever happens) and
-// copied after the company record and the header.
+// copied after the company record and the header. Where the file system makes
+// no unnamed files, a private named one is made and removed at once.
 #pragma once
 
 #include <string>
