@@ -4,6 +4,7 @@
 
 #include "host/commands.h"
 #include "platform/com/activation.h"
+#include "platform/com/error_info.h"
 #include "platform/com/registration.h"
 #include "platform/sys/ui.h"
 
@@ -13,7 +14,9 @@ velcom::ComPtr<velcom::IDispatch> CreateByProgId(const std::string& progid) {
   velcom::ComPtr<velcom::IDispatch> object;
   const velcom::HRESULT hr = velcom::CreateObject(progid, velcom::IID_IDispatch, object.OutVoid());
   if (velcom::Failed(hr)) {
-    PrintFailure("creating " + progid, hr, "");
+    // A damaged registration store is named, with what is wrong with it.
+    const auto info = velcom::TakeErrorInfo(hr);
+    PrintFailure("creating " + progid, hr, info ? info->description : "");
     object.Reset();
   }
   return object;

@@ -11,6 +11,7 @@
 
 #include "host/commands.h"
 #include "platform/com/activation.h"
+#include "platform/com/error_info.h"
 #include "platform/com/version_resource.h"
 
 namespace host {
@@ -54,8 +55,9 @@ int RunRegistration(const std::string& given, bool install) {
   }
   const velcom::HRESULT hr = fn();
   if (velcom::Failed(hr)) {
+    const auto info = velcom::TakeErrorInfo(hr);
     std::cerr << "velmora: " << entry << " failed: " << velcom::HrToString(hr) << " "
-              << velcom::HrDescription(hr) << "\n";
+              << (info ? info->description : velcom::HrDescription(hr)) << "\n";
     return kExitCallFailed;
   }
   std::cout << (install ? "registered " : "unregistered ") << absolute << " (version "

@@ -85,12 +85,12 @@ HRESULT InprocClassObject(const std::string& path, REFCLSID clsid, REFIID iid, v
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  auto reg = LookupClass(clsid);
-  if (!reg) return REGDB_E_CLASSNOTREG;
-  if ((context & CLSCTX_INPROC_SERVER) && !reg->inproc_path.empty())
-    return InprocClassObject(reg->inproc_path, clsid, iid, out);
-  if ((context & CLSCTX_LOCAL_SERVER) && !reg->local_server.empty())
-    return remote::LocalServerClassObject(reg->local_server, clsid, iid, out);
+  ClassRegistration reg;
+  if (HRESULT hr = LookupClass(clsid, &reg); Failed(hr)) return hr;
+  if ((context & CLSCTX_INPROC_SERVER) && !reg.inproc_path.empty())
+    return InprocClassObject(reg.inproc_path, clsid, iid, out);
+  if ((context & CLSCTX_LOCAL_SERVER) && !reg.local_server.empty())
+    return remote::LocalServerClassObject(reg.local_server, clsid, iid, out);
   return REGDB_E_CLASSNOTREG;
 }
 
@@ -114,16 +114,16 @@ int CoFreeUnusedLibraries() { return Modules().FreeUnused(); }
 bool IsLibraryLoaded(const std::string& path) { return Modules().IsLoaded(path); }
 
 HRESULT LoadTypeLibForClass(REFCLSID clsid, TypeLibHandle* out) {
-  auto reg = LookupClass(clsid);
-  if (!reg) return REGDB_E_CLASSNOTREG;
-  if (!reg->typelib) return TYPE_E_LIBNOTREGISTERED;
-  auto path = LookupTypeLibPath(*reg->typelib, reg->typelib_version);
+  ClassRegistration reg;
+  if (HRESULT hr = LookupClass(clsid, &reg); Failed(hr)) return hr;
+  if (!reg.typelib) return TYPE_E_LIBNOTREGISTERED;
+  auto path = LookupTypeLibPath(*reg.typelib, reg.typelib_version);
   if (!path) return TYPE_E_LIBNOTREGISTERED;
   std::shared_ptr<LoadedModule> module;
   if (Failed(Modules().Load(*path, &module)) || module->get_type_library == nullptr)
     return TYPE_E_CANTLOADLIBRARY;
   const TypeLibDesc* desc = module->get_type_library();
-  if (desc == nullptr || desc->libid != *reg->typelib) return TYPE_E_CANTLOADLIBRARY;
+  if (desc == nullptr || desc->libid != *reg.typelib) return TYPE_E_CANTLOADLIBRARY;
   out->desc_ = desc;
   out->module_ = std::move(module);
   return S_OK;

@@ -77,25 +77,24 @@ HRESULT UnregisterServer(const TypeLibDesc& lib) {
   });
 }
 
-std::optional<ClassRegistration> LookupClass(const CLSID& clsid) {
+HRESULT LookupClass(const CLSID& clsid, ClassRegistration* out) {
   RegistryTree tree;
-  if (Failed(Registry::Read(&tree))) return std::nullopt;
+  if (HRESULT hr = Registry::Read(&tree); Failed(hr)) return hr;
   const std::string key = ClassKey(clsid);
-  if (tree.find(key) == tree.end()) return std::nullopt;
+  if (tree.find(key) == tree.end()) return REGDB_E_CLASSNOTREG;
   auto value = [&](const std::string& k, const char* name = "") -> std::string {
     auto it = tree.find(k);
     if (it == tree.end()) return "";
     auto v = it->second.find(name);
     return v == it->second.end() ? "" : v->second;
   };
-  ClassRegistration out;
-  out.inproc_path = value(key + "\\InprocServer32");
-  out.threading_model = value(key + "\\InprocServer32", "ThreadingModel");
-  out.local_server = value(key + "\\LocalServer32");
-  out.progid = value(key + "\\ProgID");
-  out.typelib = GuidFromString(value(key + "\\TypeLib"));
-  out.typelib_version = value(key + "\\Version");
-  return out;
+  out->inproc_path = value(key + "\\InprocServer32");
+  out->threading_model = value(key + "\\InprocServer32", "ThreadingModel");
+  out->local_server = value(key + "\\LocalServer32");
+  out->progid = value(key + "\\ProgID");
+  out->typelib = GuidFromString(value(key + "\\TypeLib"));
+  out->typelib_version = value(key + "\\Version");
+  return S_OK;
 }
 
 HRESULT ClsidFromProgId(std::string_view progid, CLSID* clsid) {
@@ -106,9 +105,11 @@ HRESULT ClsidFromProgId(std::string_view progid, CLSID* clsid) {
     *clsid = *g;
     return S_OK;
   }
-  auto text = Registry::Value(std::string(progid) + "\\CLSID");
-  if (!text) return REGDB_E_CLASSNOTREG;
-  auto g = GuidFromString(*text);
+  RegistryTree tree;
+  if (HRESULT hr = Registry::Read(&tree); Failed(hr)) return hr;
+  const auto key = tree.find(std::string(progid) + "\\CLSID");
+  if (key == tree.end() || !key->second.contains("")) return REGDB_E_CLASSNOTREG;
+  auto g = GuidFromString(key->second.at(""));
   if (!g) return CO_E_CLASSSTRING;
   *clsid = *g;
   return S_OK;

@@ -33,8 +33,12 @@ struct ClassRegistration {
   std::string typelib_version;  // "1.3"
 };
 
-std::optional<ClassRegistration> LookupClass(const CLSID& clsid);
-// ProgID (any letter case) or "{CLSID}" text to a class identifier.
+// REGDB_E_CLASSNOTREG for a class the store does not hold, REGDB_E_READREGDB
+// (with a description naming the store, error_info.h) when the store cannot
+// be read.
+HRESULT LookupClass(const CLSID& clsid, ClassRegistration* out);
+// ProgID (any letter case) or "{CLSID}" text to a class identifier; fails as
+// LookupClass does.
 HRESULT ClsidFromProgId(std::string_view progid, CLSID* clsid);
 // Path of the module a registered type library lives in.
 std::optional<std::string> LookupTypeLibPath(const GUID& libid, std::string_view version);

@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "platform/com/error_info.h"
 
 namespace velcom {
 namespace fs = std::filesystem;
@@ -41,22 +44,43 @@ bool MakePrivateDirectory(const fs::path& dir) {
   return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-HRESULT Parse(const std::string& text, RegistryTree* tree) {
+// What is wrong with a store's text, or "" when it is a store.
+std::string Parse(const std::string& text, RegistryTree* tree) {
   tree->clear();
-  if (text.empty()) return S_OK;
-  auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object() || doc.value("format", "") != kFormat) return REGDB_E_READREGDB;
+  if (text.empty()) return "";
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at line 1, ...": the part after the tag.
+    const std::string_view what = e.what();
+    const auto tag_end = what.find("] ");
+    return "it is not JSON (" + std::string(tag_end == std::string_view::npos ? what : what.substr(tag_end + 2)) +
+           ")";
+  }
+  if (!doc.is_object() || !doc.contains("format") || doc["format"] != kFormat)
+    return std::string("it does not say \"format\": \"") + kFormat + "\"";
   const auto keys = doc.find("keys");
-  if (keys == doc.end() || !keys->is_object()) return REGDB_E_READREGDB;
+  if (keys == doc.end() || !keys->is_object()) return "its \"keys\" are missing or not an object";
   for (const auto& [path, values] : keys->items()) {
-    if (!values.is_object()) return REGDB_E_READREGDB;
+    if (!values.is_object()) return "key \"" + path + "\" is not an object";
     RegistryValues& out = (*tree)[path];
     for (const auto& [name, value] : values.items()) {
-      if (!value.is_string()) return REGDB_E_READREGDB;
+      if (!value.is_string()) return "value \"" + name + "\" of key \"" + path + "\" is not a string";
       out[name] = value.get<std::string>();
     }
   }
-  return S_OK;
+  return "";
+}
+
+// Fails with `hr`, leaving a description that names the store and what is
+// wrong with it for whoever reports the failure.
+HRESULT StoreFailure(HRESULT hr, const fs::path& path, const std::string& problem) {
+  const bool reading = hr == REGDB_E_READREGDB;
+  SetErrorInfo({hr, "velcom",
+                "The registration store " + path.string() + (reading ? " cannot be read: " : " cannot be written: ") +
+                    problem});
+  return hr;
 }
 
 std::string Serialize(const RegistryTree& tree) {
@@ -76,13 +100,17 @@ HRESULT ReadFile(const fs::path& path, RegistryTree* tree) {
   std::error_code ec;
   if (!fs::exists(path, ec)) {
     tree->clear();
-    return ec ? REGDB_E_READREGDB : S_OK;
+    return ec ? StoreFailure(REGDB_E_READREGDB, path, ec.message()) : S_OK;
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return REGDB_E_READREGDB;
+  if (!in) return StoreFailure(REGDB_E_READREGDB, path, std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
-  return Parse(text.str(), tree);
+  const std::string problem = Parse(text.str(), tree);
+  if (problem.empty()) return S_OK;
+  tree->clear();
+  return StoreFailure(REGDB_E_READREGDB, path,
+                      problem + "; move it aside, then register again (velmora register, halyard --regserver)");
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -120,12 +148,13 @@ HRESULT Registry::Read(RegistryTree* tree) { return ReadFile(Location(), tree); 
 
 HRESULT Registry::Update(const std::function<void(RegistryTree&)>& change) {
   const fs::path path = Location();
-  if (!MakePrivateDirectory(path.parent_path())) return REGDB_E_WRITEREGDB;
+  auto cannot_write = [&] { return StoreFailure(REGDB_E_WRITEREGDB, path, std::strerror(errno)); };
+  if (!MakePrivateDirectory(path.parent_path())) return cannot_write();
   const fs::path lock_path = path.string() + ".lock";
   Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (lock.get() < 0) return REGDB_E_WRITEREGDB;
+  if (lock.get() < 0) return cannot_write();
   while (::flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return REGDB_E_WRITEREGDB;
+    if (errno != EINTR) return cannot_write();
   }
   RegistryTree tree;
   if (HRESULT hr = ReadFile(path, &tree); Failed(hr)) return hr;
@@ -135,16 +164,18 @@ HRESULT Registry::Update(const std::function<void(RegistryTree&)>& change) {
   const fs::path temp = path.string() + ".new." + std::to_string(::getpid());
   {
     Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (out.get() < 0) return REGDB_E_WRITEREGDB;
+    if (out.get() < 0) return cannot_write();
     ::fchmod(out.get(), 0600);
     if (!WriteAll(out.get(), data) || ::fsync(out.get()) != 0) {
+      const HRESULT hr = cannot_write();
       ::unlink(temp.c_str());
-      return REGDB_E_WRITEREGDB;
+      return hr;
     }
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const HRESULT hr = cannot_write();
     ::unlink(temp.c_str());
-    return REGDB_E_WRITEREGDB;
+    return hr;
   }
   return S_OK;
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -44,6 +45,22 @@ class Env {
   virtual std::string TempDirectory() = 0;
   virtual std::optional<std::string> MakeTempFileName(std::string_view prefix) = 0;
 
+  // What a process holds while it runs; letting go of it releases the hold.
+  class Lock {
+   public:
+    virtual ~Lock() = default;
+  };
+  struct HeldTempFile {
+    std::string name;
+    std::unique_ptr<Lock> hold;
+  };
+  // As MakeTempFileName, and held by this process until `hold` goes, so that
+  // RemoveAbandonedTempFiles leaves it alone however long it is in use.
+  virtual std::optional<HeldTempFile> MakeHeldTempFile(std::string_view prefix) = 0;
+  // Removes from the temporary directory this user's files of `prefixes` that
+  // processes killed while using them left behind (temp_file.h).
+  virtual void RemoveAbandonedTempFiles(std::span<const std::string_view> prefixes) = 0;
+
   // A regular file (after following symbolic links): devices and pipes are
   // never taken for files that could be deleted and made anew.
   virtual bool FileExists(std::string_view path) = 0;
@@ -70,10 +87,6 @@ class Env {
   // option write until its bridge call returns, so that concurrent exports of
   // one user never run a query on each other's options. Empty, with error
   // set, when it cannot be had.
-  class Lock {
-   public:
-    virtual ~Lock() = default;
-  };
   virtual std::unique_ptr<Lock> LockQueryOptions(std::error_code& error) = 0;
 };
 
@@ -99,6 +112,12 @@ class EnvWrapper : public Env {
   std::string TempDirectory() override { return target_.TempDirectory(); }
   std::optional<std::string> MakeTempFileName(std::string_view prefix) override {
     return target_.MakeTempFileName(prefix);
+  }
+  std::optional<HeldTempFile> MakeHeldTempFile(std::string_view prefix) override {
+    return target_.MakeHeldTempFile(prefix);
+  }
+  void RemoveAbandonedTempFiles(std::span<const std::string_view> prefixes) override {
+    target_.RemoveAbandonedTempFiles(prefixes);
   }
   bool FileExists(std::string_view path) override { return target_.FileExists(path); }
   bool DirectoryExists(std::string_view path) override { return target_.DirectoryExists(path); }

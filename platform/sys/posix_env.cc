@@ -63,6 +63,14 @@ class PosixEnv final : public Env {
   std::optional<std::string> MakeTempFileName(std::string_view prefix) override {
     return velsys::MakeTempFileName(prefix, velsys::TempDirectory());
   }
+  std::optional<HeldTempFile> MakeHeldTempFile(std::string_view prefix) override {
+    auto made = velsys::MakeHeldTempFile(prefix, velsys::TempDirectory());
+    if (!made) return std::nullopt;
+    return HeldTempFile{std::move(made->name), std::make_unique<FileLock>(std::move(made->hold))};
+  }
+  void RemoveAbandonedTempFiles(std::span<const std::string_view> prefixes) override {
+    velsys::RemoveAbandonedTempFiles(velsys::TempDirectory(), prefixes);
+  }
 
   bool FileExists(std::string_view path) override {
     const auto type = FileType(path);

@@ -12,7 +12,10 @@ velcom::HRESULT RunBridgeExport(velcom::ComPtr<halyard::IHalyardLink>& slot, std
   velcom::ComPtr<halyard::IHalyardLink> link;
   velcom::HRESULT hr = velcom::CreateInstance(halyard::CLSID_HalyardLink, velcom::CLSCTX_LOCAL_SERVER, &link);
   if (velcom::Failed(hr)) {
-    velcom::SetErrorInfo({hr, "Halyard", "The bridge server could not be started"});
+    // The runtime's own description (a damaged registration store, named) says why.
+    const auto why = velcom::TakeErrorInfo(hr);
+    velcom::SetErrorInfo({hr, "Halyard", "The bridge server could not be started" +
+                                             (why && !why->description.empty() ? ": " + why->description : "")});
     return hr;
   }
   slot = link;  // the instance keeps the newest bridge object

@@ -1,8 +1,11 @@
 // The temporary record file an export names for the bridge: created empty
 // with a unique name, and deleted when the export is done with it, on every
-// path (it holds payroll data).
+// path (it holds payroll data). While the export runs it holds the file, so
+// that when it is killed and cannot delete it, a later export can tell the
+// file is abandoned and remove it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +16,8 @@ namespace velmora::acquire {
 
 class TempRecordFile {
  public:
-  // Empty when no temporary name could be had.
+  // Removes what killed exports left first. Empty when no temporary name
+  // could be had.
   static std::optional<TempRecordFile> Make(velsys::Env& env, std::string_view prefix);
 
   TempRecordFile(TempRecordFile&& other) noexcept;
@@ -27,9 +31,14 @@ class TempRecordFile {
   void Delete();
 
  private:
-  TempRecordFile(velsys::Env& env, std::string path) : env_(&env), path_(std::move(path)) {}
+  TempRecordFile(velsys::Env& env, velsys::Env::HeldTempFile file)
+      : env_(&env), path_(std::move(file.name)), hold_(std::move(file.hold)) {}
   velsys::Env* env_;
   std::string path_;
+  // Of the file first made at the name. One the bridge makes anew after
+  // Delete() is not held, but is in use only while it is new: the bridge
+  // writes it, and the export opens it as soon as the bridge returns.
+  std::unique_ptr<velsys::Env::Lock> hold_;
 };
 
 }  // namespace velmora::acquire

@@ -6,6 +6,7 @@
 
 #include "platform/bridge/server/bridge_error.h"
 #include "platform/bridge/server/demo_company.h"
+#include "platform/bridge/server/private_files.h"
 
 namespace halyard {
 
@@ -32,6 +33,9 @@ CompanySource ResolveCompanySource() {
   // Built beside and renamed into place, so a concurrent first use never
   // reads half a file.
   if (!std::filesystem::exists(demo)) WriteDemoCompany(demo, DemoCompanyOptions{});
+  // One that an earlier build left readable by others is narrowed.
+  KeepPrivate(std::filesystem::path(demo).parent_path());
+  KeepPrivate(demo);
   return {CompanySource::Kind::kCompanyFile, demo};
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bridge/server/demo_tables.h"
+#include "platform/bridge/server/private_files.h"
 #include "platform/bridge/server/schema.h"
 #include "platform/bridge/server/sqlite.h"
 #include "platform/sys/convert.h"
@@ -733,10 +734,13 @@ void WriteDemoCompany(const std::string& path, const DemoCompanyOptions& options
     throw std::invalid_argument("the demo company's sizes and year are out of range");
   namespace fs = std::filesystem;
   const fs::path target(path);
-  if (!target.parent_path().empty()) fs::create_directories(target.parent_path());
+  MakePrivateDirectories(target.parent_path());
   const std::string building = path + ".building." + std::to_string(::getpid());
   fs::remove(building);
   try {
+    // Made 0600 before the database opens it, so it never holds payroll data
+    // readable by others; the rename keeps that mode at `path`.
+    CreatePrivateFile(building);
     {
       Database db(building, Database::Mode::kReadWriteCreate);
       db.Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");

@@ -11,6 +11,7 @@
 #include "platform/bridge/server/demo_company.h"
 #include "platform/bridge/server/dump.h"
 #include "platform/bridge/server/halyard_object.h"
+#include "platform/com/error_info.h"
 #include "platform/com/registration.h"
 #include "platform/com/remote/server.h"
 
@@ -27,8 +28,9 @@ int Register(bool install) {
   const velcom::HRESULT hr = install ? velcom::RegisterLocalServer(halyard::kHalyardTypeLib, SelfPath())
                                      : velcom::UnregisterServer(halyard::kHalyardTypeLib);
   if (velcom::Failed(hr)) {
+    const auto info = velcom::TakeErrorInfo(hr);
     std::cerr << "halyard: " << (install ? "registration" : "unregistration") << " failed: " << velcom::HrToString(hr)
-              << " " << velcom::HrDescription(hr) << "\n";
+              << " " << (info ? info->description : velcom::HrDescription(hr)) << "\n";
     return 4;
   }
   std::cout << (install ? "registered " : "unregistered ") << "Halyard.HalyardLink"
