@@ -61,6 +61,8 @@ class Workbook {
   bool date1904() const { return date1904_; }
 
   const std::vector<DefinedName>& names() const { return names_; }
+  // How many of names() the file defined; later ones were added.
+  std::size_t original_names() const { return original_names_; }
   // Adds a name (global, or local to the sheet at `local_sheet`); throws
   // std::invalid_argument for a malformed or duplicate name.
   void AddName(std::string name, std::string refers_to, std::optional<std::size_t> local_sheet = {});
