@@ -88,6 +88,15 @@ void Sheet::Erase(std::uint32_t row, std::uint32_t column) {
   --cell_count_;
 }
 
+void Sheet::SetStyle(std::uint32_t row, std::uint32_t column, std::uint16_t style) {
+  if (row >= rows_.size()) return;
+  auto& cells = rows_[row].cells;
+  const auto it = std::lower_bound(cells.begin(), cells.end(), column, ColumnLess);
+  if (it == cells.end() || it->column() != column || it->style() == style) return;
+  changed_ = true;
+  it->set_style(style);
+}
+
 void Sheet::Clear() {
   std::vector<Row>().swap(rows_);
   row_attributes_.assign(1, std::string());

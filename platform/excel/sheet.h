@@ -48,6 +48,8 @@ class Sheet {
   // Stores `cell` at `row`, replacing what the column held.
   void Put(std::uint32_t row, const Cell& cell);
   void Erase(std::uint32_t row, std::uint32_t column);
+  // Gives a stored cell another format; its value stays.
+  void SetStyle(std::uint32_t row, std::uint32_t column, std::uint16_t style);
   // Removes every cell and every row's formatting.
   void Clear();
   // Removes the cells of an area; whole rows also lose their formatting.

@@ -270,6 +270,7 @@ void WorkbookSaver::EditWorkbookPart() {
       pugi::xml_node node = AppendChildLike(names, "definedName");
       node.append_attribute("name") = name.name.c_str();
       if (name.local_sheet) node.append_attribute("localSheetId") = std::to_string(*name.local_sheet).c_str();
+      if (name.hidden) node.append_attribute("hidden") = "1";
       node.append_child(pugi::node_pcdata).set_value(name.refers_to.c_str());
     }
     workbook_changed_ = true;

@@ -47,9 +47,11 @@ class Sheet : public testing_support::BridgeEnvironment {
 
   // Reads a saved workbook with openpyxl and runs `script` on it (wb is the
   // workbook, values only); what the script prints comes back.
-  std::string ReadBack(const std::string& path, const std::string& script) {
+  std::string ReadBack(const std::string& path, const std::string& script, std::vector<std::string> more = {}) {
     const std::string program = "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1], data_only=False)\n" + script;
-    auto r = RunProcess({"/usr/bin/python3", "-c", program, path});
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c", program, path};
+    argv.insert(argv.end(), more.begin(), more.end());
+    auto r = RunProcess(argv);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     return r.out;
   }
@@ -260,6 +262,37 @@ for row in d.iter_rows(min_row=2, max_row=3):
     print([c.value for c in row])
 )"),
             "[None, None, None, None, None, 'after']\n['=2*3', None, '=\"007\"', 'last', None, None]\n");
+}
+
+// The new workbook's Data sheet reads like a table; a template keeps its own look.
+TEST_F(Sheet, TheNewWorkbookIsLaidOutAsATableATemplateIsNot) {
+  const std::string long_name = "A rather long employee name for its column";
+  FixtureOf(3, {{"1", long_name, "1.50"}, {"2", "Bo", "12345.75"}, {"3", "Cy", "-2"}});
+  auto r = Velmora({"sheet", "--from", "2025-01-01", "--to", "2025-12-31", "--save", out_});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(ReadBack(out_, R"(
+d = wb['Data']
+print(d.freeze_panes, d.auto_filter.ref)
+print([c.font.b for c in d[1]], [c.font.b for c in d[2]])
+w = {k: v.width for k, v in d.column_dimensions.items()}
+print(sorted(w), w['B'] >= len(d['B2'].value) > w['A'] >= len(d['A1'].value), w['C'] >= len(d['C1'].value))
+c = wb['Company']
+print(c.freeze_panes, c.auto_filter.ref, dict(c.column_dimensions))
+)"),
+            "A2 A1:C4\n[True, True, True] [False, False, False]\n['A', 'B', 'C'] True True\nNone None {}\n");
+
+  const std::string copy = dir_ / "template.xlsx";
+  std::filesystem::copy_file(kTemplate, copy);
+  r = Velmora({"sheet", "--workbook", copy, "--from", "2025-01-01", "--to", "2025-12-31"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(ReadBack(copy, R"(
+import zipfile
+d = wb['Data']
+print(d.freeze_panes, d.auto_filter.ref, [k for k, v in d.column_dimensions.items() if v.customWidth])
+fonts = lambda path: zipfile.ZipFile(path).read('xl/styles.xml').decode().split('</fonts>')[0]
+print(fonts(sys.argv[1]) == fonts(sys.argv[2]), [c.font.b for c in d[1]][:3])
+)", {kTemplate}),
+            "None None []\nTrue [False, False, False]\n");
 }
 
 TEST_F(Sheet, AWorkbookWithoutTheNamedCellsStillLoads) {
