@@ -75,4 +75,6 @@ velexcel::Excel NewReportWorkbook() {
   return excel;
 }
 
+void LayOutReportWorkbook(velexcel::Excel& excel) { excel.LayOutTable("Data"); }
+
 }  // namespace host

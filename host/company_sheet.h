@@ -7,5 +7,8 @@
 namespace host {
 
 velexcel::Excel NewReportWorkbook();
+// After the fill: the Data sheet laid out as a table a person reads (bold,
+// frozen header, autofilter, columns fitted to their content).
+void LayOutReportWorkbook(velexcel::Excel& excel);
 
 }  // namespace host

@@ -119,6 +119,7 @@ int RunSheet(const SheetRequest& r) {
   }
   const std::string target = !r.save.empty() ? r.save : !r.workbook.empty() ? r.workbook : "Report.xlsx";
   try {
+    if (r.workbook.empty()) LayOutReportWorkbook(*excel);  // a template's formatting is its own
     excel->Save(target);
   } catch (const std::exception& e) {
     std::cerr << "velmora: the workbook could not be saved to " << target << ": " << e.what() << "\n";

@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl hyperfine time libxml2-utils
   clang libclang-rt-14-dev
+  libreoffice-calc-nogui
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/excel/objects.h"
+#include "platform/excel/table_layout.h"
 
 namespace velexcel {
 namespace {
@@ -48,6 +49,14 @@ void Excel::SetLogPath(std::string path) { engine_->log().SetPath(std::move(path
 
 void Excel::AddDefinedName(std::string name, std::string refers_to, std::optional<std::size_t> local_sheet) {
   engine_->workbook().AddName(std::move(name), std::move(refers_to), local_sheet);
+}
+
+bool Excel::LayOutTable(std::string_view sheet) {
+  Workbook& book = engine_->workbook();
+  const auto index = book.FindSheet(sheet);
+  if (!index || !book.is_worksheet(*index)) return false;
+  velexcel::LayOutTable(book, *index);
+  return true;
 }
 
 void Excel::Save(const std::filesystem::path& path) const { engine_->workbook().Save(path); }

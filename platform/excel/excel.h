@@ -56,6 +56,11 @@ class Excel {
   // Defined names, as the workbook part writes them ("Company!$B$3").
   void AddDefinedName(std::string name, std::string refers_to, std::optional<std::size_t> local_sheet = {});
 
+  // Header row bold and frozen, an autofilter, columns as wide as their
+  // content (table_layout.h); for sheets of a new workbook. False when the
+  // workbook has no worksheet of that name.
+  bool LayOutTable(std::string_view sheet);
+
   // Writes the workbook to `path` atomically; throws WorkbookError.
   void Save(const std::filesystem::path& path) const;
 

@@ -7,6 +7,9 @@ namespace {
 
 auto ColumnLess = [](const Cell& cell, std::uint32_t column) { return cell.column() < column; };
 
+constexpr std::uint32_t kLastRow = GridSize{}.rows - 1;
+constexpr std::uint32_t kLastColumn = GridSize{}.columns - 1;
+
 }  // namespace
 
 Sheet::Row& Sheet::RowFor(std::uint32_t row) {
@@ -30,6 +33,18 @@ void Sheet::SettleRow(std::uint32_t row) {
 
 void Sheet::Compact() { SettleRow(last_row_); }
 
+void Sheet::Touch(const Area& area) {
+  if (!changed_area_) {
+    changed_area_ = area;
+    return;
+  }
+  Area& seen = *changed_area_;
+  seen.first_row = std::min(seen.first_row, area.first_row);
+  seen.last_row = std::max(seen.last_row, area.last_row);
+  seen.first_column = std::min(seen.first_column, area.first_column);
+  seen.last_column = std::max(seen.last_column, area.last_column);
+}
+
 void Sheet::Release(const Cell& cell) {
   if (!cell.is(OtherType::kExtended)) return;
   const std::uint32_t id = cell.other_value();
@@ -39,6 +54,7 @@ void Sheet::Release(const Cell& cell) {
 
 void Sheet::Put(std::uint32_t row, const Cell& cell) {
   changed_ = true;
+  TouchCell(row, cell.column());
   if (row != last_row_) {
     SettleRow(last_row_);
     last_row_ = row;
@@ -66,9 +82,19 @@ void Sheet::Erase(std::uint32_t row, std::uint32_t column) {
   const auto it = std::lower_bound(cells.begin(), cells.end(), column, ColumnLess);
   if (it == cells.end() || it->column() != column) return;
   changed_ = true;
+  TouchCell(row, column);
   Release(*it);
   cells.erase(it);
   --cell_count_;
+}
+
+void Sheet::SetStyle(std::uint32_t row, std::uint32_t column, std::uint16_t style) {
+  if (row >= rows_.size()) return;
+  auto& cells = rows_[row].cells;
+  const auto it = std::lower_bound(cells.begin(), cells.end(), column, ColumnLess);
+  if (it == cells.end() || it->column() != column || it->style() == style) return;
+  changed_ = true;
+  it->set_style(style);
 }
 
 void Sheet::Clear() {
@@ -80,10 +106,12 @@ void Sheet::Clear() {
   last_row_ = 0;
   row_size_hint_ = 0;
   changed_ = true;
+  Touch({0, kLastRow, 0, kLastColumn});
 }
 
 void Sheet::ClearArea(const Area& area, bool whole_rows) {
   changed_ = true;
+  Touch(area);
   const std::uint32_t end = std::min<std::uint64_t>(rows_.size(), std::uint64_t{area.last_row} + 1);
   for (std::uint32_t r = area.first_row; r < end; ++r) {
     auto& cells = rows_[r].cells;
@@ -101,6 +129,7 @@ void Sheet::ClearArea(const Area& area, bool whole_rows) {
 
 void Sheet::ClearContents(const Area& area) {
   changed_ = true;
+  Touch(area);
   const std::uint32_t end = std::min<std::uint64_t>(rows_.size(), std::uint64_t{area.last_row} + 1);
   for (std::uint32_t r = area.first_row; r < end; ++r) {
     auto& cells = rows_[r].cells;
@@ -120,6 +149,7 @@ void Sheet::ClearContents(const Area& area) {
 
 void Sheet::DeleteRows(std::uint32_t first, std::uint32_t last) {
   changed_ = true;
+  Touch({first, kLastRow, 0, kLastColumn});  // the rows below move up
   if (first >= rows_.size()) return;
   const auto begin = rows_.begin() + first;
   const auto end = rows_.begin() + std::min<std::uint64_t>(rows_.size(), std::uint64_t{last} + 1);
@@ -133,6 +163,7 @@ void Sheet::DeleteRows(std::uint32_t first, std::uint32_t last) {
 
 void Sheet::DeleteShiftUp(const Area& area) {
   ClearArea(area, false);
+  Touch({area.first_row, kLastRow, area.first_column, area.last_column});
   const std::uint32_t height = static_cast<std::uint32_t>(area.rows());
   for (std::uint64_t r = area.first_row; r + height < rows_.size(); ++r) {
     auto& source = rows_[r + height].cells;
@@ -148,6 +179,7 @@ void Sheet::DeleteShiftUp(const Area& area) {
 
 void Sheet::DeleteShiftLeft(const Area& area) {
   ClearArea(area, false);
+  Touch({area.first_row, area.last_row, area.first_column, kLastColumn});
   const auto width = static_cast<std::uint16_t>(area.columns());
   const std::uint32_t end = std::min<std::uint64_t>(rows_.size(), std::uint64_t{area.last_row} + 1);
   for (std::uint32_t r = area.first_row; r < end; ++r) {

@@ -48,6 +48,8 @@ class Sheet {
   // Stores `cell` at `row`, replacing what the column held.
   void Put(std::uint32_t row, const Cell& cell);
   void Erase(std::uint32_t row, std::uint32_t column);
+  // Gives a stored cell another format; its value stays.
+  void SetStyle(std::uint32_t row, std::uint32_t column, std::uint16_t style);
   // Removes every cell and every row's formatting.
   void Clear();
   // Removes the cells of an area; whole rows also lose their formatting.
@@ -84,7 +86,13 @@ class Sheet {
 
   bool changed() const { return changed_; }
   void mark_changed() { changed_ = true; }
-  void mark_unchanged() { changed_ = false; }
+  void mark_unchanged() {
+    changed_ = false;
+    changed_area_.reset();
+  }
+  // The smallest area holding every cell whose value changed since the sheet
+  // was read (cells that moved included); empty when none did.
+  const std::optional<Area>& changed_area() const { return changed_area_; }
 
   SheetMarkup& markup() { return markup_; }
   const SheetMarkup& markup() const { return markup_; }
@@ -101,6 +109,8 @@ class Sheet {
   Row& RowFor(std::uint32_t row);
   void Release(const Cell& cell);
   void SettleRow(std::uint32_t row);
+  void Touch(const Area& area);
+  void TouchCell(std::uint32_t row, std::uint32_t column) { Touch({row, row, column, column}); }
 
   std::string name_;
   std::vector<Row> rows_;
@@ -111,6 +121,7 @@ class Sheet {
   std::uint32_t last_row_ = 0;
   std::size_t row_size_hint_ = 0;
   bool changed_ = false;
+  std::optional<Area> changed_area_;
   bool has_formulas_ = false;
   SheetMarkup markup_;
 };

@@ -23,8 +23,8 @@ char* PutNumber(char* p, double value) {
 // Writes the cells of one row. `reference` is the row's number as text.
 class RowWriter {
  public:
-  RowWriter(const Sheet& sheet, const SharedStringIndex& index, OutBuffer& out)
-      : sheet_(sheet), index_(index), out_(out), prefix_(sheet.markup().prefix) {}
+  RowWriter(const Sheet& sheet, const SharedStringIndex& index, const std::vector<bool>& stale, OutBuffer& out)
+      : sheet_(sheet), index_(index), stale_(stale), out_(out), prefix_(sheet.markup().prefix) {}
 
   void Row(std::uint32_t row) {
     const auto cells = sheet_.row(row);
@@ -125,9 +125,11 @@ class RowWriter {
 
   void WriteExtended(const Cell& cell, std::string_view row_number) {
     const ExtendedCell& record = sheet_.extended(cell.other_value());
+    const bool stale = cell.other_value() < stale_.size() && stale_[cell.other_value()];
+    const auto cached = stale ? ExtendedCell::Cached::kNone : record.cached;
     char* p = out_.Reserve(128 + 6 * prefix_.size());
     p = Open(p, cell, row_number);
-    switch (record.cached) {
+    switch (cached) {
       case ExtendedCell::Cached::kString: p = Put(p, " t=\"str\""); break;
       case ExtendedCell::Cached::kBool: p = Put(p, " t=\"b\""); break;
       case ExtendedCell::Cached::kError: p = Put(p, " t=\"e\""); break;
@@ -147,7 +149,7 @@ class RowWriter {
       out_.Append(prefix_);
       out_.Append("f>");
     }
-    if (record.cached != ExtendedCell::Cached::kNone) {
+    if (cached != ExtendedCell::Cached::kNone) {
       out_.Append("<");
       out_.Append(prefix_);
       out_.Append("v>");
@@ -163,13 +165,15 @@ class RowWriter {
 
   const Sheet& sheet_;
   const SharedStringIndex& index_;
+  const std::vector<bool>& stale_;
   OutBuffer& out_;
   const std::string& prefix_;
 };
 
 }  // namespace
 
-void WriteSheetPart(const Sheet& sheet, const SharedStringIndex& index, PartDeflater& out) {
+void WriteSheetPart(const Sheet& sheet, const SharedStringIndex& index, const std::vector<bool>& stale,
+                    PartDeflater& out) {
   const SheetMarkup& markup = sheet.markup();
   const std::string& p = markup.prefix;
   out.buffer().Append(markup.before_dimension);
@@ -182,7 +186,7 @@ void WriteSheetPart(const Sheet& sheet, const SharedStringIndex& index, PartDefl
     out.buffer().Append("<" + p + "sheetData/>");
   } else {
     out.buffer().Append("<" + p + "sheetData>");
-    RowWriter rows(sheet, index, out.buffer());
+    RowWriter rows(sheet, index, stale, out.buffer());
     for (std::uint32_t r = 0; r < sheet.row_slots(); ++r) {
       rows.Row(r);
       out.Flush();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/excel/part_deflater.h"
 #include "platform/excel/sheet.h"
@@ -19,6 +20,8 @@ struct SharedStringIndex {
   std::uint32_t operator()(std::uint32_t id) const { return id < original ? id : original + added[id - original]; }
 };
 
-void WriteSheetPart(const Sheet& sheet, const SharedStringIndex& index, PartDeflater& out);
+// `stale` flags the extended records whose formulas lose their cached value.
+void WriteSheetPart(const Sheet& sheet, const SharedStringIndex& index, const std::vector<bool>& stale,
+                    PartDeflater& out);
 
 }  // namespace velexcel

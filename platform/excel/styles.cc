@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "platform/excel/workbook_error.h"
 
@@ -107,6 +108,56 @@ StyleSheet::StyleSheet(std::unique_ptr<pugi::xml_document> document) : document_
   }
 }
 
+// The style-th <xf> child of cellXfs.
+pugi::xml_node StyleSheet::FormatNode(std::uint16_t style) const {
+  std::size_t index = 0;
+  for (const pugi::xml_node xf : cell_formats_.children()) {
+    if (LocalName(xf) != "xf") continue;
+    if (index++ == style) return xf;
+  }
+  return {};
+}
+
+// Counts the <xf> just appended to cellXfs, which shows values with `number_format`.
+std::uint16_t StyleSheet::AddFormat(std::uint32_t number_format) {
+  formats_.push_back(number_format);
+  if (pugi::xml_attribute count = cell_formats_.attribute("count")) count = std::to_string(formats_.size()).c_str();
+  changed_ = true;
+  return static_cast<std::uint16_t>(formats_.size() - 1);
+}
+
+std::uint16_t StyleSheet::WithBoldFont(std::uint16_t base) {
+  if (base >= formats_.size()) base = 0;
+  if (const auto found = bold_.find(base); found != bold_.end()) return found->second;
+  pugi::xml_node fonts = Child(document_->document_element(), "fonts");
+  if (!fonts || formats_.size() >= 0xFFFF) return base;
+  const pugi::xml_node format = FormatNode(base);
+  const std::size_t font_id = std::strtoul(format.attribute("fontId").value(), nullptr, 10);
+  pugi::xml_node font;
+  std::size_t index = 0, font_count = 0;
+  for (const pugi::xml_node child : fonts.children()) {
+    if (LocalName(child) != "font") continue;
+    if (index++ == font_id) font = child;
+    ++font_count;
+  }
+  if (!font) return base;
+  if (Child(font, "b")) {
+    bold_[base] = base;
+    return base;
+  }
+  pugi::xml_node bold_font = fonts.append_copy(font);
+  bold_font.prepend_child((PrefixOf(font) + "b").c_str());
+  if (pugi::xml_attribute count = fonts.attribute("count")) count = std::to_string(font_count + 1).c_str();
+  pugi::xml_node copy = cell_formats_.append_copy(format);
+  if (!copy.attribute("fontId")) copy.append_attribute("fontId");
+  copy.attribute("fontId") = std::to_string(font_count).c_str();
+  if (!copy.attribute("applyFont")) copy.append_attribute("applyFont");
+  copy.attribute("applyFont") = "1";
+  const std::uint16_t style = AddFormat(formats_[base]);
+  bold_[base] = style;
+  return style;
+}
+
 std::uint32_t StyleSheet::NumberFormatOf(std::uint16_t style) const {
   return style < formats_.size() ? formats_[style] : 0;
 }
@@ -131,26 +182,13 @@ std::uint16_t StyleSheet::WithNumberFormat(std::uint16_t base, std::uint32_t for
   const auto key = std::make_pair(base, format);
   if (const auto found = derived_.find(key); found != derived_.end()) return found->second;
   if (formats_.size() >= 0xFFFF) return base;  // no room: the value keeps the cell's format
-  // The base format's node: the base-th <xf> child.
-  pugi::xml_node base_node;
-  std::size_t index = 0;
-  for (const pugi::xml_node xf : cell_formats_.children()) {
-    if (LocalName(xf) != "xf") continue;
-    if (index++ == base) {
-      base_node = xf;
-      break;
-    }
-  }
-  pugi::xml_node copy = cell_formats_.append_copy(base_node);
+  pugi::xml_node copy = cell_formats_.append_copy(FormatNode(base));
   if (!copy.attribute("numFmtId")) copy.prepend_attribute("numFmtId");
   copy.attribute("numFmtId") = std::to_string(format).c_str();
   if (!copy.attribute("applyNumberFormat")) copy.append_attribute("applyNumberFormat");
   copy.attribute("applyNumberFormat") = "1";
-  formats_.push_back(format);
-  const auto style = static_cast<std::uint16_t>(formats_.size() - 1);
-  if (pugi::xml_attribute count = cell_formats_.attribute("count")) count = std::to_string(formats_.size()).c_str();
+  const std::uint16_t style = AddFormat(format);
   derived_[key] = style;
-  changed_ = true;
   return style;
 }
 

@@ -1,6 +1,7 @@
 // The cell formats of styles.xml, as far as values need them: which formats
 // show dates, and new formats like an existing one but with a date or time
-// number format (typing a date into a cell does that).
+// number format (typing a date into a cell does that) or a bold font (the
+// header of a new workbook's table).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,8 @@ class StyleSheet {
   std::uint32_t NumberFormatOf(std::uint16_t style) const;
   // A style showing values with `format`, otherwise like `base`.
   std::uint16_t WithNumberFormat(std::uint16_t base, std::uint32_t format);
+  // A style showing values in a bold font, otherwise like `base`.
+  std::uint16_t WithBoldFont(std::uint16_t base);
 
   std::size_t count() const { return formats_.size(); }
   bool changed() const { return changed_; }
@@ -49,12 +52,16 @@ class StyleSheet {
   static const char* DefaultPart();
 
  private:
+  pugi::xml_node FormatNode(std::uint16_t style) const;
+  std::uint16_t AddFormat(std::uint32_t number_format);
+
   std::unique_ptr<pugi::xml_document> document_;
   pugi::xml_node cell_formats_;
   std::vector<std::uint32_t> formats_;  // number format of each cell format
   std::unordered_map<std::uint32_t, bool> custom_is_date_;
   std::unordered_map<std::uint32_t, bool> custom_is_general_;
   std::map<std::pair<std::uint16_t, std::uint32_t>, std::uint16_t> derived_;
+  std::map<std::uint16_t, std::uint16_t> bold_;
   bool changed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/excel/value_typing.h"
 
+#include "platform/excel/formula_syntax.h"
 #include "platform/excel/styles.h"
 #include "platform/sys/convert.h"
 
@@ -21,29 +22,6 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
     if (c != upper[i]) return false;
   }
   return true;
-}
-
-// A formula's quotes pair up and its parentheses balance (outside strings).
-bool IsWellFormedFormula(std::string_view formula) {
-  if (Trim(formula).empty()) return false;
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < formula.size(); ++i) {
-    const char c = formula[i];
-    if (in_string) {
-      if (c == '"') {
-        if (i + 1 < formula.size() && formula[i + 1] == '"') ++i;
-        else in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (--depth < 0) return false;
-    }
-  }
-  return !in_string && depth == 0;
 }
 
 // The value of a formula that is one string literal and nothing else.
@@ -98,7 +76,7 @@ TypedText TypeText(std::string_view text, std::string& scratch) {
   }
   if (text.front() == '=') {
     typed.text = text.substr(1);
-    if (!IsWellFormedFormula(typed.text)) {
+    if (!IsValidFormula(typed.text)) {
       typed.kind = TypedText::Kind::kBadFormula;
     } else if (LoneStringLiteral(typed.text, scratch)) {
       typed.kind = TypedText::Kind::kTextFormula;

@@ -76,7 +76,7 @@ std::optional<std::size_t> Workbook::FindSheet(std::string_view name) const {
   return std::nullopt;
 }
 
-void Workbook::AddName(std::string name, std::string refers_to, std::optional<std::size_t> local_sheet) {
+void Workbook::AddName(std::string name, std::string refers_to, std::optional<std::size_t> local_sheet, bool hidden) {
   if (!IsValidDefinedName(name)) throw std::invalid_argument("not a valid defined name: " + name);
   if (local_sheet && *local_sheet >= sheets_.size()) throw std::invalid_argument("no sheet at that position");
   for (const DefinedName& existing : names_) {
@@ -85,7 +85,7 @@ void Workbook::AddName(std::string name, std::string refers_to, std::optional<st
     }
   }
   if (!refers_to.empty() && refers_to.front() == '=') refers_to.erase(0, 1);
-  names_.push_back({std::move(name), local_sheet, std::move(refers_to)});
+  names_.push_back({std::move(name), local_sheet, std::move(refers_to), hidden});
 }
 
 std::optional<std::pair<std::size_t, Area>> Workbook::ResolveName(std::string_view name,

@@ -28,6 +28,7 @@ struct DefinedName {
   std::string name;
   std::optional<std::size_t> local_sheet;  // position of the sheet it belongs to
   std::string refers_to;                   // "Company!$B$1", as the part writes it
+  bool hidden = false;                     // kept from the user's list of names
 };
 
 class Workbook {
@@ -61,9 +62,12 @@ class Workbook {
   bool date1904() const { return date1904_; }
 
   const std::vector<DefinedName>& names() const { return names_; }
+  // How many of names() the file defined; later ones were added.
+  std::size_t original_names() const { return original_names_; }
   // Adds a name (global, or local to the sheet at `local_sheet`); throws
   // std::invalid_argument for a malformed or duplicate name.
-  void AddName(std::string name, std::string refers_to, std::optional<std::size_t> local_sheet = {});
+  void AddName(std::string name, std::string refers_to, std::optional<std::size_t> local_sheet = {},
+               bool hidden = false);
   // The sheet and area a name refers to, looking at names local to `scope` first.
   std::optional<std::pair<std::size_t, Area>> ResolveName(std::string_view name,
                                                           std::optional<std::size_t> scope) const;

@@ -11,6 +11,7 @@
 #include "platform/excel/part_names.h"
 #include "platform/excel/sheet_writer.h"
 #include "platform/excel/spreadsheet_names.h"
+#include "platform/excel/stale_formulas.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/workbook_error.h"
 #include "platform/excel/xml_text.h"
@@ -134,7 +135,8 @@ class WorkbookSaver {
       : workbook_(workbook),
         target_(target),
         scratch_(target.parent_path()),
-        pool_(kCompressionLevel, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) {}
+        pool_(kCompressionLevel, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)),
+        stale_(workbook) {}
 
   void Run();
 
@@ -149,6 +151,10 @@ class WorkbookSaver {
   void WriteSharedStrings(PartDeflater& out);
   void AppendAddedStrings(OutBuffer& out, const std::string& prefix);
   void WritePackage();
+  // The sheet's part is written anew: its cells changed, or formulas in it lose their cached values.
+  bool Rewritten(std::size_t sheet) const {
+    return workbook_.is_worksheet(sheet) && (workbook_.sheet(sheet).changed() || stale_.any(sheet));
+  }
   std::optional<std::uint64_t> EntryOf(const std::string& part) const {
     return part.empty() ? std::nullopt : workbook_.archive_->Locate(part);
   }
@@ -157,6 +163,7 @@ class WorkbookSaver {
   const std::filesystem::path target_;
   ScratchFile scratch_;
   DeflatePool pool_;
+  const StaleFormulas stale_;
 
   std::vector<std::uint32_t> added_;  // new shared-string index of each text id past the file's own
   std::vector<std::uint32_t> added_ids_;
@@ -188,9 +195,9 @@ void WorkbookSaver::Run() {
 
   const SharedStringIndex index{workbook_.original_shared_strings_, added_};
   for (std::size_t i = 0; i < workbook_.sheet_count(); ++i) {
+    if (!Rewritten(i)) continue;
     const Sheet& sheet = workbook_.sheet(i);
-    if (!sheet.changed() || !workbook_.is_worksheet(i)) continue;
-    Generate(sheet.part_name, [&](PartDeflater& out) { WriteSheetPart(sheet, index, out); });
+    Generate(sheet.part_name, [&](PartDeflater& out) { WriteSheetPart(sheet, index, stale_.of(i), out); });
   }
   if (strings_changed_) {
     Generate(new_strings_part_.empty() ? workbook_.shared_strings_part_ : new_strings_part_,
@@ -218,7 +225,7 @@ void WorkbookSaver::PlanSharedStrings() {
   added_.assign(workbook_.strings_.size() - original, kUnused);
   for (std::size_t i = 0; i < workbook_.sheet_count(); ++i) {
     const Sheet& sheet = workbook_.sheet(i);
-    const bool rewritten = sheet.changed() && workbook_.is_worksheet(i);
+    const bool rewritten = Rewritten(i);
     for (std::uint32_t r = 0; r < sheet.row_slots(); ++r) {
       for (const Cell& cell : sheet.row(r)) {
         if (cell.kind() != CellKind::kText) continue;
@@ -263,6 +270,7 @@ void WorkbookSaver::EditWorkbookPart() {
       pugi::xml_node node = AppendChildLike(names, "definedName");
       node.append_attribute("name") = name.name.c_str();
       if (name.local_sheet) node.append_attribute("localSheetId") = std::to_string(*name.local_sheet).c_str();
+      if (name.hidden) node.append_attribute("hidden") = "1";
       node.append_child(pugi::node_pcdata).set_value(name.refers_to.c_str());
     }
     workbook_changed_ = true;

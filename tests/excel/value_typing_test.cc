@@ -56,6 +56,65 @@ const Case kCases[] = {
     {"=\"open", Kind::kBadFormula},
 };
 
+// Texts after "=": what the application accepts as a formula and what it refuses.
+struct FormulaCase {
+  const char* text;
+  bool valid;
+};
+
+const FormulaCase kFormulas[] = {
+    {"1+2*3^-2%", true},
+    {" SUM( A1 : B2 , 3 ) ", true},
+    {"COUNTA(Data!$A:$A)-1", true},
+    {"KVMajorVersion&\".\"&KVMinorVersion", true},
+    {"'It''s here'!A1+Sheet1:Sheet3!$B$2+'Jan:Mar'!C3", true},
+    {"SUM(1:3)+$2:$2", true},
+    {"IF(A1,,1)", true},
+    {"{1,-2.5;\"a\",TRUE}", true},
+    {"#N/A", true},
+    {"(A1,C3)", true},
+    {"SUM(A1:B9 B2:C3)", true},  // a space intersects two references
+    {"@A1:A9+A1#", true},
+    {"Table1[Amount]+[1]Other!A1", true},
+    {"LOG10(100)+_xlfn.CONCAT(A1,\"x\")", true},
+    {"LAMBDA(x,x+1)(2)", true},
+    {".5e-3<>1", true},
+    {"1+", false},
+    {"#", false},
+    {"@@", false},
+    {"@@A1", false},
+    {"A1:", false},
+    {"A1:B", false},
+    {"A:B1", false},
+    {"'Sheet 1!A1", false},
+    {"Sheet1!", false},
+    {"[1", false},
+    {"$A", false},
+    {"A$1$", false},
+    {"1 2", false},
+    {"1A", false},
+    {"(1,2)", false},
+    {"{1,2;3}", false},
+    {"{}", false},
+    {"SUM(1", false},
+    {"SUM(1))", false},
+    {"#WHAT?", false},
+    {"1=<2", false},
+    {"*2", false},
+};
+
+TEST(ExcelTypeText, RefusesTextsThatAreNoFormula) {
+  std::string scratch;
+  for (const FormulaCase& c : kFormulas) {
+    const std::string text = std::string("=") + c.text;
+    EXPECT_EQ(velexcel::TypeText(text, scratch).kind, c.valid ? Kind::kFormula : Kind::kBadFormula) << text;
+  }
+  // Nesting beyond what the application allows is refused, not followed down the stack.
+  EXPECT_EQ(velexcel::TypeText("=" + std::string(100, '(') + "1" + std::string(100, ')'), scratch).kind, Kind::kFormula);
+  EXPECT_EQ(velexcel::TypeText("=" + std::string(5000, '(') + "1" + std::string(5000, ')'), scratch).kind,
+            Kind::kBadFormula);
+}
+
 TEST(ExcelTypeText, TypesLikeTypingIntoACell) {
   std::string scratch;
   for (const Case& c : kCases) {

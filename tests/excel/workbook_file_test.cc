@@ -75,7 +75,7 @@ TEST(ExcelWorkbookFile, FillingTheSampleTemplateKeepsWhatTheFillDidNotTouch) {
   const json after = ReadWorkbook(out);
   ASSERT_TRUE(after["bad_entry"].is_null());
   for (const char* part : {"_rels/.rels", "docProps/app.xml", "docProps/core.xml", "xl/_rels/workbook.xml.rels",
-                           "[Content_Types].xml", "xl/worksheets/sheet1.xml"}) {
+                           "[Content_Types].xml"}) {
     ExpectSameEntry(before, after, part);
   }
   EXPECT_EQ(after["order"], before["order"]) << "parts keep their places in the package";
@@ -112,8 +112,16 @@ TEST(ExcelWorkbookFile, FillingTheSampleTemplateKeepsWhatTheFillDidNotTouch) {
   const std::string original_strings = before["parts"]["xl/sharedStrings.xml"];
   const auto body = original_strings.substr(original_strings.find("<si>"));
   EXPECT_NE(strings.find(body.substr(0, body.rfind("</sst>"))), std::string::npos);
-  // The report sheet's formulas and every defined name are still there.
+  // The report sheet's formulas and every defined name are still there. The
+  // formulas read filled cells: their cached values are gone, so that an
+  // application that does not recalculate on opening computes them all the same.
   EXPECT_EQ(CellOf(after, "Report", "B2")[0], "=KVLegalCompanyName");
+  for (const char* cell : {"B2", "B3", "B4"}) EXPECT_TRUE(CellOf(after, "Report", cell)[3].is_null()) << cell;
+  EXPECT_EQ(CellOf(after, "Report", "A1")[0], "Payroll report");
+  const std::string report = after["parts"]["xl/worksheets/sheet1.xml"];
+  const std::string original_report = before["parts"]["xl/worksheets/sheet1.xml"];
+  EXPECT_EQ(report.substr(report.find("</sheetData>")), original_report.substr(original_report.find("</sheetData>")));
+  EXPECT_EQ(report.substr(0, report.find("<sheetData>")), original_report.substr(0, original_report.find("<sheetData>")));
   EXPECT_EQ(after["names"].size(), 25u);
 }
 

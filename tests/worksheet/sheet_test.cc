@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/bridge_environment.h"
+#include "tests/worksheet/office_process.h"
 
 namespace {
 
@@ -46,22 +47,27 @@ class Sheet : public testing_support::BridgeEnvironment {
 
   // Reads a saved workbook with openpyxl and runs `script` on it (wb is the
   // workbook, values only); what the script prints comes back.
-  std::string ReadBack(const std::string& path, const std::string& script) {
+  std::string ReadBack(const std::string& path, const std::string& script, std::vector<std::string> more = {}) {
     const std::string program = "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1], data_only=False)\n" + script;
-    auto r = RunProcess({"/usr/bin/python3", "-c", program, path});
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c", program, path};
+    argv.insert(argv.end(), more.begin(), more.end());
+    auto r = RunProcess(argv);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     return r.out;
   }
 
-  // A fixture of `records` data records of three fields.
-  void FixtureOf(int records) {
+  // A fixture of `records` data records of three fields, or of the given records.
+  void FixtureOf(int records, std::vector<nlohmann::json> data = {}) {
     nlohmann::json rows = nlohmann::json::array();
     nlohmann::json company = {std::to_string(records), "Fixture Co", "1 Main St", "", "Town", "ST", "02134", "2025",
                               "12-3456789", "Fixture Pro (12.0.4)", "2025", "US", "LLC", "Active", "<Form 1065>",
                               "1700000000", "fixture.kvw", "1-2-3", "{G}", "Fixture Pro 2025", "Pro", "C:\\", "None"};
     rows.push_back(company);
     rows.push_back({"TRANS_ID", "NAME", "AMOUNT"});
-    for (int i = 1; i <= records; ++i) rows.push_back({std::to_string(i), "Name " + std::to_string(i), "1.50"});
+    for (int i = 1; i <= records; ++i) {
+      rows.push_back(data.empty() ? nlohmann::json{std::to_string(i), "Name " + std::to_string(i), "1.50"}
+                                  : data[static_cast<std::size_t>(i - 1)]);
+    }
     UseFixture(nlohmann::json{{"*", rows}}.dump());
   }
 
@@ -244,6 +250,78 @@ print(wb[sheet.strip("'")][ref.replace('$', '')].value)
   EXPECT_NE(seen.find("labels LegalCompanyName True"), std::string::npos) << seen;  // an untouched sheet's style
   EXPECT_NE(seen.find("\n25\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("True\nSacramento"), std::string::npos) << seen;  // formulas kept; names filled
+}
+
+// LibreOffice opens Excel files without recalculating them (its default):
+// the report's formulas must show the filled values all the same.
+TEST_F(Sheet, LibreOfficeShowsTheFilledValuesOfTheSampleTemplate) {
+  const std::string office = testing_support::OfficeProcess::Find();
+  if (office.empty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  FixtureOf(3);
+  const std::string copy = dir_ / "template.xlsx";
+  std::filesystem::copy_file(kTemplate, copy);
+  auto r = Velmora({"sheet", "--workbook", copy, "--from", "2025-01-01", "--to", "2025-12-31"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+
+  std::optional<int> status;
+  {
+    testing_support::OfficeProcess convert(office, dir_ / "profile", {"--convert-to", "csv", "--outdir", dir_ / "csv", copy},
+                                           dir_ / "office.log");
+    status = convert.Wait(std::chrono::seconds(120));
+  }
+  std::ifstream log(dir_ / "office.log");
+  const std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(status, 0) << output;
+  // The first sheet, Report, as LibreOffice shows it, read back by Python's csv module.
+  auto rows = RunProcess({"/usr/bin/python3", "-c",
+                          "import csv, sys\nfor row in csv.reader(open(sys.argv[1], newline='')): print('|'.join(row))",
+                          dir_ / "csv/template.csv"});
+  EXPECT_EQ(rows.out, "Payroll report|\nCompany|Fixture Co\nProduct version|12.0\nRows loaded|3\n") << rows.err;
+}
+
+// A field that starts with "=" but is no formula is refused by the cell;
+// the loader goes on with the next field.
+TEST_F(Sheet, AFieldThatIsNoFormulaIsSkipped) {
+  FixtureOf(2, {{"=1+", "=#", "=@@", "=SUM(A2:A3", "='Open!A1", "after"}, {"=2*3", "=Data!A1:", "=\"007\"", "last"}});
+  auto r = Velmora({"sheet", "--from", "2025-01-01", "--to", "2025-12-31", "--save", out_});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(ReadBack(out_, R"(
+d = wb['Data']
+for row in d.iter_rows(min_row=2, max_row=3):
+    print([c.value for c in row])
+)"),
+            "[None, None, None, None, None, 'after']\n['=2*3', None, '=\"007\"', 'last', None, None]\n");
+}
+
+// The new workbook's Data sheet reads like a table; a template keeps its own look.
+TEST_F(Sheet, TheNewWorkbookIsLaidOutAsATableATemplateIsNot) {
+  const std::string long_name = "A rather long employee name for its column";
+  FixtureOf(3, {{"1", long_name, "1.50"}, {"2", "Bo", "12345.75"}, {"3", "Cy", "-2"}});
+  auto r = Velmora({"sheet", "--from", "2025-01-01", "--to", "2025-12-31", "--save", out_});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(ReadBack(out_, R"(
+d = wb['Data']
+print(d.freeze_panes, d.auto_filter.ref)
+print([c.font.b for c in d[1]], [c.font.b for c in d[2]])
+w = {k: v.width for k, v in d.column_dimensions.items()}
+print(sorted(w), w['B'] >= len(d['B2'].value) > w['A'] >= len(d['A1'].value), w['C'] >= len(d['C1'].value))
+c = wb['Company']
+print(c.freeze_panes, c.auto_filter.ref, dict(c.column_dimensions))
+)"),
+            "A2 A1:C4\n[True, True, True] [False, False, False]\n['A', 'B', 'C'] True True\nNone None {}\n");
+
+  const std::string copy = dir_ / "template.xlsx";
+  std::filesystem::copy_file(kTemplate, copy);
+  r = Velmora({"sheet", "--workbook", copy, "--from", "2025-01-01", "--to", "2025-12-31"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(ReadBack(copy, R"(
+import zipfile
+d = wb['Data']
+print(d.freeze_panes, d.auto_filter.ref, [k for k, v in d.column_dimensions.items() if v.customWidth])
+fonts = lambda path: zipfile.ZipFile(path).read('xl/styles.xml').decode().split('</fonts>')[0]
+print(fonts(sys.argv[1]) == fonts(sys.argv[2]), [c.font.b for c in d[1]][:3])
+)", {kTemplate}),
+            "None None []\nTrue [False, False, False]\n");
 }
 
 TEST_F(Sheet, AWorkbookWithoutTheNamedCellsStillLoads) {
