@@ -7,6 +7,7 @@
 #include "platform/com/hresult.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/bridge.h"
+#include "product/acquire/query_options_change.h"
 #include "product/acquire/query_settings.h"
 #include "product/acquire/record_file.h"
 #include "product/acquire/temp_record_file.h"
@@ -64,13 +65,16 @@ void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::I
   }
   util::PendingOutputFile output(env, call.optputFileName, std::move(opened.file));
 
-  // The options stay this export's until the bridge has read them.
-  auto options_lock = acquire::LockQueryOptions(env);
+  // The options stay this export's until the bridge has read them, and go
+  // back to what they were if the export fails.
+  acquire::QueryOptionsChange options(env);
+  options.Lock();
   StoreQueryOptions(env, call);
   RunBridge(bridge, record_file->path(), call);
-  options_lock.reset();
+  options.Unlock();
   WriteTextFile(env, output.file(), record_file->path(), call.delimiter, call.kvQueryType);
   output.Commit();
+  options.Keep();
 }
 
 }  // namespace velmora::textexport
