@@ -26,6 +26,12 @@ void ShowMessage(velsys::Env& env, std::string_view text, velsys::MessageBoxIcon
   env.ShowMessageBox({std::string(kMessageTitle), std::string(text), velsys::MessageBoxButtons::kOk, icon});
 }
 
+// The name an output file gets when the caller names none: the query the
+// bridge runs, which for a blank query type is the general transaction list.
+std::string_view OutputBaseName(std::string_view queryType) {
+  return util::TrimSpaces(queryType).empty() ? kGeneralTransactionList : queryType;
+}
+
 // The query options for the bridge. The company query runs the general
 // transaction list for the single day highDate.
 void StoreQueryOptions(velsys::Env& env, TextFileCall& call) {
@@ -58,7 +64,7 @@ void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::I
   }
   // Decided on the delimiter as passed, before the lines trim or replace it.
   const std::string_view extension = call.delimiter == "," ? "csv" : "txt";
-  util::OpenedOutputFile opened = util::OpenOutputFile(env, call.optputFileName, call.kvQueryType, extension);
+  util::OpenedOutputFile opened = util::OpenOutputFile(env, call.optputFileName, OutputBaseName(call.kvQueryType), extension);
   if (opened.status < util::kOutputReady || !opened.file) {
     ShowMessage(env, kNoOutputFileMessage, velsys::MessageBoxIcon::kCritical);
     return;

@@ -36,7 +36,8 @@ inline constexpr std::string_view kNoOutputFileMessage =
     "The Kelvane Text File engine was not able create an output file.";
 
 // Opens the output file (an empty name becomes the query type with the
-// extension "csv" for the delimiter ",", else "txt"), stores the query
+// extension "csv" for the delimiter ",", else "txt"; a blank query type names
+// it after the general transaction list the bridge then runs), stores the query
 // options for the bridge, has the bridge (kept in `bridge`) write the record
 // file and writes the text file from it. The query type "kvCoInfo" runs the
 // general transaction list for the single day highDate and writes the company

@@ -51,7 +51,10 @@ std::unique_ptr<util::TextOutputFile> OpenOutput(velsys::Env& env, XmlFileReques
     if (!file) return nullptr;
     return std::make_unique<util::TextOutputFile>(std::move(file), env.AnsiCodePage());
   }
-  util::OpenedOutputFile opened = util::OpenOutputFile(env, request.outputFileName, request.kvQueryType, "xml");
+  // Named after the query the bridge runs: the general transaction list for a blank type.
+  const std::string_view base_name =
+      util::TrimSpaces(request.kvQueryType).empty() ? kGeneralTransactionList : std::string_view(request.kvQueryType);
+  util::OpenedOutputFile opened = util::OpenOutputFile(env, request.outputFileName, base_name, "xml");
   if (opened.status != util::kOutputReady) return nullptr;
   return std::move(opened.file);
 }
