@@ -140,7 +140,8 @@ TEST_F(TextCommand, ExtensionAndDelimiterRules) {
   const DelimiterCase cases[] = {
       {",", "csv", ","},          {";", "txt", ";"},  {"\t", "txt", "\t"},
       {" , ", "txt", ","},        {"\"", "txt", ","}, {"0123456789", "txt", "0123456789"},
-      {"01234567890", "txt", ","},
+      {"01234567890", "txt", ","}, {"\r", "txt", ","},  {"\n", "txt", ","},
+      {"\r\n", "txt", ","},
   };
   fs::create_directory(dir_ / "out");
   for (const DelimiterCase& c : cases) {
