@@ -64,7 +64,8 @@ void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::I
   }
   // Decided on the delimiter as passed, before the lines trim or replace it.
   const std::string_view extension = call.delimiter == "," ? "csv" : "txt";
-  util::OpenedOutputFile opened = util::OpenOutputFile(env, call.optputFileName, OutputBaseName(call.kvQueryType), extension);
+  util::OpenedOutputFile opened =
+      util::OpenOutputFile(env, call.optputFileName, OutputBaseName(call.kvQueryType), extension);
   if (opened.status < util::kOutputReady || !opened.file) {
     ShowMessage(env, kNoOutputFileMessage, velsys::MessageBoxIcon::kCritical);
     return;

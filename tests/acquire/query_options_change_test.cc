@@ -73,7 +73,8 @@ TEST_F(QueryOptionsChangeTest, ASucceededExportKeepsItsOptions) {
     change.Unlock();
     change.Keep();
   }
-  EXPECT_EQ(Stored(), (Options{{"kvQueryType", "kvCOA"}, {"fieldList", "Date, Amount"}, {"kvModDateFrom", "2025-01-01"}}));
+  EXPECT_EQ(Stored(),
+            (Options{{"kvQueryType", "kvCOA"}, {"fieldList", "Date, Amount"}, {"kvModDateFrom", "2025-01-01"}}));
 }
 
 TEST_F(QueryOptionsChangeTest, WhatAnotherExportWroteWhileTheLockWasFreeStays) {
