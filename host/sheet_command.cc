@@ -111,6 +111,11 @@ int RunSheet(const SheetRequest& r) {
     return kExitCallFailed;  // no workbook is written
   }
   const int returned = ReturnedStatus();
+  // The loader skips a cell the application refuses; the user hears of it here.
+  if (const velexcel::RefusedPuts& refused = excel->refused_puts(); refused.cells > 0) {
+    std::cerr << "velmora: " << refused.cells << (refused.cells == 1 ? " cell" : " cells")
+              << " refused, the first at " << refused.first << "\n";
+  }
 
   if (r.app_version) {
     std::vector<velcom::Variant> none;

@@ -41,6 +41,18 @@ RangeObject& Engine::MakeRange(std::size_t sheet, const Area& area, RangeMode mo
 
 void Engine::Recycle(RangeObject* range) { free_ranges_.push_back(range); }
 
+std::optional<CallError> Engine::PutValue(std::size_t sheet, const Area& area, const velcom::VARIANT& value) {
+  auto error = values_.Put(sheet, area, value);
+  if (error) {
+    if (refused_puts_.cells == 0) {
+      const Area first{area.first_row, area.first_row, area.first_column, area.first_column};
+      refused_puts_.first = QuoteSheetName(workbook_->sheet(sheet).name()) + "!" + FormatRelative(first);
+    }
+    refused_puts_.cells += area.cells();
+  }
+  return error;
+}
+
 std::optional<SheetArea> Engine::Resolve(std::string_view reference, std::size_t scope, bool bound,
                                          CallError& error) const {
   const Workbook& workbook = *workbook_;

@@ -40,6 +40,14 @@ struct ApplicationState {
   StatusBarHook status_hook;
 };
 
+// The cells whose value puts the engine refused (a text too long for a cell,
+// one that starts with "=" and is no formula, ...), and where the first was:
+// "Data!M17".
+struct RefusedPuts {
+  std::uint64_t cells = 0;
+  std::string first;
+};
+
 // A resolved reference: a sheet and an area of it.
 struct SheetArea {
   std::size_t sheet;
@@ -59,6 +67,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   Workbook& workbook() { return *workbook_; }
   CellValues& values() { return values_; }
+  // A Value put through the object model: values().Put, with a refusal noted.
+  std::optional<CallError> PutValue(std::size_t sheet, const Area& area, const velcom::VARIANT& value);
+  const RefusedPuts& refused_puts() const { return refused_puts_; }
   ApplicationState& state() { return state_; }
   ExcelLog& log() { return log_; }
   const std::string& workbook_name() const { return workbook_name_; }
@@ -86,6 +97,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
  private:
   std::unique_ptr<Workbook> workbook_;
   CellValues values_;
+  RefusedPuts refused_puts_;
   ApplicationState state_;
   ExcelLog log_;
   std::string workbook_name_;

@@ -63,6 +63,8 @@ void Excel::Save(const std::filesystem::path& path) const { engine_->workbook().
 
 const ApplicationState& Excel::state() const { return engine_->state(); }
 
+const RefusedPuts& Excel::refused_puts() const { return engine_->refused_puts(); }
+
 Workbook& Excel::workbook() const { return engine_->workbook(); }
 
 std::size_t Excel::memory_bytes() const { return engine_->workbook().memory_bytes(); }

@@ -66,6 +66,8 @@ class Excel {
 
   // For the host and tests: the application's state and the workbook model.
   const ApplicationState& state() const;
+  // The cells whose value puts were refused since the workbook was opened.
+  const RefusedPuts& refused_puts() const;
   Workbook& workbook() const;
   // Cell storage and texts, in bytes.
   std::size_t memory_bytes() const;

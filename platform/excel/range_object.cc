@@ -113,7 +113,7 @@ HRESULT RangeObject::Call(DISPID id, const CallArguments& args, VARIANT* result,
     Variant item;
     if (const HRESULT hr = Item(args, mode_, item.get(), exception); Failed(hr)) return hr;
     auto* target = static_cast<RangeObject*>(item.get()->pdispVal);
-    if (auto error = engine.values().Put(target->sheet_, target->area_, args.value())) return Raise(exception, *error);
+    if (auto error = engine.PutValue(target->sheet_, target->area_, args.value())) return Raise(exception, *error);
     return S_OK;
   }
   switch (id) {
@@ -122,7 +122,7 @@ HRESULT RangeObject::Call(DISPID id, const CallArguments& args, VARIANT* result,
     case dispid::kValue2:
     case dispid::kFormula:
       if (args.is_put()) {
-        if (auto error = engine.values().Put(sheet_, area_, args.value())) return Raise(exception, *error);
+        if (auto error = engine.PutValue(sheet_, area_, args.value())) return Raise(exception, *error);
         return S_OK;
       }
       if (!single) {

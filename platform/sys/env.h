@@ -37,6 +37,9 @@ class Env {
                                                 std::string_view section, std::string_view key,
                                                 std::error_code& error) = 0;
   virtual std::vector<Setting> ListSettings(std::error_code& error) = 0;
+  // Removes a key; an absent key is no error.
+  virtual std::error_code DeleteSetting(std::string_view application, std::string_view section,
+                                        std::string_view key) = 0;
   std::optional<std::string> GetSetting(std::string_view application, std::string_view section,
                                         std::string_view key);
 
@@ -108,6 +111,10 @@ class EnvWrapper : public Env {
   }
   std::vector<Setting> ListSettings(std::error_code& error) override {
     return target_.ListSettings(error);
+  }
+  std::error_code DeleteSetting(std::string_view application, std::string_view section,
+                                std::string_view key) override {
+    return target_.DeleteSetting(application, section, key);
   }
   std::string TempDirectory() override { return target_.TempDirectory(); }
   std::optional<std::string> MakeTempFileName(std::string_view prefix) override {

@@ -58,6 +58,10 @@ class PosixEnv final : public Env {
   std::vector<Setting> ListSettings(std::error_code& error) override {
     return SettingsStore(DefaultSettingsPath()).List(error);
   }
+  std::error_code DeleteSetting(std::string_view application, std::string_view section,
+                                std::string_view key) override {
+    return SettingsStore(DefaultSettingsPath()).Delete(application, section, key);
+  }
 
   std::string TempDirectory() override { return velsys::TempDirectory(); }
   std::optional<std::string> MakeTempFileName(std::string_view prefix) override {

@@ -185,6 +185,18 @@ void SettingsDocument::Set(std::string_view application, std::string_view sectio
   group->entries.emplace_back(std::string(key), std::string(value));
 }
 
+bool SettingsDocument::Remove(std::string_view application, std::string_view section, std::string_view key) {
+  Group* group = FindGroup(application, section);
+  if (!group) return false;
+  auto& entries = group->entries;
+  const auto entry =
+      std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return SameName(e.first, key); });
+  if (entry == entries.end()) return false;
+  entries.erase(entry);
+  if (entries.empty()) groups_.erase(groups_.begin() + (group - groups_.data()));
+  return true;
+}
+
 std::vector<Setting> SettingsDocument::All() const {
   std::vector<Setting> all;
   for (const Group& group : groups_) {

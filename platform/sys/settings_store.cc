@@ -147,20 +147,36 @@ SettingsDocument SettingsStore::Load(std::error_code& error) const {
   return error ? SettingsDocument() : SettingsDocument::Parse(text);
 }
 
-std::error_code SettingsStore::Save(std::string_view application, std::string_view section,
-                                    std::string_view key, std::string_view value) const {
-  if (application.empty() || section.empty() || key.empty()) {
-    return std::make_error_code(std::errc::invalid_argument);
-  }
+template <class Change>
+std::error_code SettingsStore::Update(Change change) const {
   if (auto error = MakeDirectories(ParentDirectory(path_))) return error;
   WriterLock lock(path_);
   if (lock.error()) return lock.error();
   std::error_code error;
   SettingsDocument document = Load(error);
   if (error) return error;
-  document.Set(application, section, key, value);
+  if (!change(document)) return {};
   ReplacementFile replacement(path_);
   return replacement.Replace(document.Serialize(), path_);
+}
+
+std::error_code SettingsStore::Save(std::string_view application, std::string_view section,
+                                    std::string_view key, std::string_view value) const {
+  if (application.empty() || section.empty() || key.empty()) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  return Update([&](SettingsDocument& document) {
+    document.Set(application, section, key, value);
+    return true;
+  });
+}
+
+std::error_code SettingsStore::Delete(std::string_view application, std::string_view section,
+                                      std::string_view key) const {
+  if (application.empty() || section.empty() || key.empty()) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  return Update([&](SettingsDocument& document) { return document.Remove(application, section, key); });
 }
 
 std::optional<std::string> SettingsStore::Get(std::string_view application,

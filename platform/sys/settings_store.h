@@ -29,6 +29,10 @@ class SettingsStore {
   std::error_code Save(std::string_view application, std::string_view section,
                        std::string_view key, std::string_view value) const;
 
+  // Removes the key under the same lock as Save; removing an absent key
+  // changes nothing and succeeds.
+  std::error_code Delete(std::string_view application, std::string_view section, std::string_view key) const;
+
   // A missing store holds no key; error is set only when the file exists and
   // cannot be read.
   std::optional<std::string> Get(std::string_view application, std::string_view section,
@@ -37,6 +41,10 @@ class SettingsStore {
 
  private:
   SettingsDocument Load(std::error_code& error) const;
+  // Applies change to the stored document under the writers' lock and puts
+  // the result in place when change says it changed something.
+  template <class Change>
+  std::error_code Update(Change change) const;
 
   std::string path_;
 };

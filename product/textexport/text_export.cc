@@ -7,6 +7,7 @@
 #include "platform/com/hresult.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/bridge.h"
+#include "product/acquire/query_options_change.h"
 #include "product/acquire/query_settings.h"
 #include "product/acquire/record_file.h"
 #include "product/acquire/temp_record_file.h"
@@ -23,6 +24,12 @@ constexpr std::string_view kGeneralTransactionList = "kvTransactionListGeneral";
 
 void ShowMessage(velsys::Env& env, std::string_view text, velsys::MessageBoxIcon icon) {
   env.ShowMessageBox({std::string(kMessageTitle), std::string(text), velsys::MessageBoxButtons::kOk, icon});
+}
+
+// The name an output file gets when the caller names none: the query the
+// bridge runs, which for a blank query type is the general transaction list.
+std::string_view OutputBaseName(std::string_view queryType) {
+  return util::TrimSpaces(queryType).empty() ? kGeneralTransactionList : queryType;
 }
 
 // The query options for the bridge. The company query runs the general
@@ -57,20 +64,24 @@ void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::I
   }
   // Decided on the delimiter as passed, before the lines trim or replace it.
   const std::string_view extension = call.delimiter == "," ? "csv" : "txt";
-  util::OpenedOutputFile opened = util::OpenOutputFile(env, call.optputFileName, call.kvQueryType, extension);
+  util::OpenedOutputFile opened =
+      util::OpenOutputFile(env, call.optputFileName, OutputBaseName(call.kvQueryType), extension);
   if (opened.status < util::kOutputReady || !opened.file) {
     ShowMessage(env, kNoOutputFileMessage, velsys::MessageBoxIcon::kCritical);
     return;
   }
   util::PendingOutputFile output(env, call.optputFileName, std::move(opened.file));
 
-  // The options stay this export's until the bridge has read them.
-  auto options_lock = acquire::LockQueryOptions(env);
+  // The options stay this export's until the bridge has read them, and go
+  // back to what they were if the export fails.
+  acquire::QueryOptionsChange options(env);
+  options.Lock();
   StoreQueryOptions(env, call);
   RunBridge(bridge, record_file->path(), call);
-  options_lock.reset();
+  options.Unlock();
   WriteTextFile(env, output.file(), record_file->path(), call.delimiter, call.kvQueryType);
   output.Commit();
+  options.Keep();
 }
 
 }  // namespace velmora::textexport

@@ -36,7 +36,8 @@ inline constexpr std::string_view kNoOutputFileMessage =
     "The Kelvane Text File engine was not able create an output file.";
 
 // Opens the output file (an empty name becomes the query type with the
-// extension "csv" for the delimiter ",", else "txt"), stores the query
+// extension "csv" for the delimiter ",", else "txt"; a blank query type names
+// it after the general transaction list the bridge then runs), stores the query
 // options for the bridge, has the bridge (kept in `bridge`) write the record
 // file and writes the text file from it. The query type "kvCoInfo" runs the
 // general transaction list for the single day highDate and writes the company
@@ -44,8 +45,9 @@ inline constexpr std::string_view kNoOutputFileMessage =
 //
 // A failure throws util::CallFailure (the bridge's status and description) or
 // velsys::RuntimeError (a settings write, the record file, the output, an
-// interrupt), after removing the output file it created. The temporary
-// record file is deleted on every path.
+// interrupt), after removing the output file it created and putting the
+// query options back as it found them (acquire::QueryOptionsChange). The
+// temporary record file is deleted on every path.
 void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::IHalyardLink>& bridge);
 
 }  // namespace velmora::textexport

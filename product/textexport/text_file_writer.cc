@@ -69,7 +69,10 @@ bool IsCompanyQuery(std::string_view queryType) {
 
 std::string TextDelimiter(std::string_view delimiter) {
   const std::string_view trimmed = util::TrimSpaces(delimiter);
-  if (trimmed.empty() || trimmed == "\"" || CharacterCount(trimmed) > kLongestDelimiter)
+  // A CR or LF in the delimiter would leave the lines' own CR LF as the only
+  // thing that tells one record from the next.
+  const bool ends_lines = trimmed.find_first_of("\r\n") != std::string_view::npos;
+  if (trimmed.empty() || trimmed == "\"" || ends_lines || CharacterCount(trimmed) > kLongestDelimiter)
     return std::string(kFallbackDelimiter);
   return std::string(trimmed);
 }

@@ -17,8 +17,8 @@ bool IsCompanyQuery(std::string_view queryType);
 
 // The delimiter the lines are written with: the given one without the spaces
 // at either end, or a comma in place of a quotation mark, of a delimiter
-// longer than 10 characters, or of one that is nothing but spaces (fields
-// run together without one).
+// holding a CR or a LF, of one longer than 10 characters, or of one that is
+// nothing but spaces (fields run together without one).
 std::string TextDelimiter(std::string_view delimiter);
 
 // Writes the records of the file at recordFileName to output and closes it.

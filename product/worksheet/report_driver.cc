@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "product/acquire/bridge.h"
+#include "product/acquire/query_options_change.h"
 #include "product/acquire/query_settings.h"
 #include "product/acquire/temp_record_file.h"
 #include "product/util/call_failure.h"
@@ -37,7 +38,7 @@ void Restore(IDispatch* application) {
 
 // Steps that run with the application prepared; the caller restores it.
 void Load(velsys::Env& env, ReportState& state, IDispatch* worksheet, IDispatch* application, double low_date,
-          double high_date, std::unique_ptr<velsys::Env::Lock>& options_lock) {
+          double high_date, acquire::QueryOptionsChange& options) {
   ComPtr<IDispatch> cells;
   Check(GetObject(worksheet, u"Cells", &cells));
   Check(Call(cells.get(), kDispidDelete));
@@ -49,7 +50,7 @@ void Load(velsys::Env& env, ReportState& state, IDispatch* worksheet, IDispatch*
     return;
   }
   const velcom::HRESULT hr = acquire::RunBridgeExport(state.bridge, record_file->path(), low_date, high_date);
-  options_lock.reset();  // the bridge has read the options
+  options.Unlock();  // the bridge has read them
   if (velcom::Failed(hr)) {
     auto info = velcom::TakeErrorInfo(hr);
     throw util::CallFailure(hr, info ? info->description : velcom::HrDescription(hr));
@@ -63,8 +64,10 @@ void Load(velsys::Env& env, ReportState& state, IDispatch* worksheet, IDispatch*
 
 void RunWorksheetReport(velsys::Env& env, ReportState& state, IDispatch* worksheet, double low_date,
                         double high_date, const std::optional<KVQuery>& query) {
-  // The options stay this report's until the bridge has read them.
-  auto options_lock = acquire::LockQueryOptions(env);
+  // The options stay this report's until the bridge has read them, and go
+  // back to what they were if the report fails.
+  acquire::QueryOptionsChange options(env);
+  options.Lock();
   if (query)
     acquire::WriteKVQuerySettings(env, query->accounting_basis, query->transaction_subset, query->detail_level);
   ComPtr<IDispatch> application;
@@ -74,12 +77,13 @@ void RunWorksheetReport(velsys::Env& env, ReportState& state, IDispatch* workshe
 
   std::exception_ptr failure;
   try {
-    Load(env, state, worksheet, application.get(), low_date, high_date, options_lock);
+    Load(env, state, worksheet, application.get(), low_date, high_date, options);
   } catch (...) {
     failure = std::current_exception();
   }
   Restore(application.get());
   if (failure) std::rethrow_exception(failure);
+  options.Keep();
 }
 
 std::int32_t AppVersionNumber(const ReportState& state) {

@@ -4,6 +4,7 @@
 #include "platform/com/hresult.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/bridge.h"
+#include "product/acquire/query_options_change.h"
 #include "product/acquire/query_settings.h"
 #include "product/acquire/record_file.h"
 #include "product/acquire/temp_record_file.h"
@@ -51,7 +52,10 @@ std::unique_ptr<util::TextOutputFile> OpenOutput(velsys::Env& env, XmlFileReques
     if (!file) return nullptr;
     return std::make_unique<util::TextOutputFile>(std::move(file), env.AnsiCodePage());
   }
-  util::OpenedOutputFile opened = util::OpenOutputFile(env, request.outputFileName, request.kvQueryType, "xml");
+  // Named after the query the bridge runs: the general transaction list for a blank type.
+  const std::string_view base_name =
+      util::TrimSpaces(request.kvQueryType).empty() ? kGeneralTransactionList : std::string_view(request.kvQueryType);
+  util::OpenedOutputFile opened = util::OpenOutputFile(env, request.outputFileName, base_name, "xml");
   if (opened.status != util::kOutputReady) return nullptr;
   return std::move(opened.file);
 }
@@ -61,16 +65,15 @@ std::unique_ptr<util::TextOutputFile> OpenOutput(velsys::Env& env, XmlFileReques
 class QueryRunner {
  public:
   QueryRunner(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge, acquire::TempRecordFile& records,
-              DocumentOutput& out)
-      : env_(env), bridge_(bridge), records_(records), out_(out) {}
+              DocumentOutput& out, acquire::QueryOptionsChange& options)
+      : env_(env), bridge_(bridge), records_(records), out_(out), options_(options) {}
 
   // Whether the section was written (the record file held its header). The
   // lock on the query options, taken before they were written, goes once the
   // bridge has read them.
-  bool Run(const SectionRequest& section, double bridgeLow, double bridgeHigh,
-           std::unique_ptr<velsys::Env::Lock> options_lock) {
+  bool Run(const SectionRequest& section, double bridgeLow, double bridgeHigh) {
     const velcom::HRESULT hr = acquire::RunBridgeExport(bridge_, records_.path(), bridgeLow, bridgeHigh);
-    options_lock.reset();
+    options_.Unlock();
     if (velcom::Failed(hr)) {
       const auto info = velcom::TakeErrorInfo(hr);
       throw util::CallFailure(hr, info && !info->description.empty() ? info->description : velcom::HrDescription(hr));
@@ -85,9 +88,11 @@ class QueryRunner {
   velcom::ComPtr<halyard::IHalyardLink>& bridge_;
   acquire::TempRecordFile& records_;
   DocumentOutput& out_;
+  acquire::QueryOptionsChange& options_;
 };
 
-void WritePayrollWorld(velsys::Env& env, QueryRunner& runner, DocumentOutput& out, XmlFileRequest& request) {
+void WritePayrollWorld(velsys::Env& env, QueryRunner& runner, acquire::QueryOptionsChange& options,
+                       DocumentOutput& out, XmlFileRequest& request) {
   const double saved_low = request.lowDate;
   out.WriteLine("<kvPayrollWorld>");
   out.WriteLine("<kvPayrollExportVersion>2</kvPayrollExportVersion>");
@@ -99,9 +104,8 @@ void WritePayrollWorld(velsys::Env& env, QueryRunner& runner, DocumentOutput& ou
   QueryOptions bridge_options = request.options;
   bridge_options.kvQuerySubtotalType = std::string(kSummaryRows);
   bridge_options.kvTransactionSubset = "allPayrollDetail";
-
   for (const PayrollWorldList& list : kPayrollWorldLists) {
-    auto lock = acquire::LockQueryOptions(env);
+    options.Lock();
     acquire::SaveQuerySetting(env, "kvQueryType", list.stored_query_type);
     // The first query is a transaction list run for the company record. The
     // store still holds the options of whatever export ran before (a field
@@ -109,24 +113,25 @@ void WritePayrollWorld(velsys::Env& env, QueryRunner& runner, DocumentOutput& ou
     // transaction list would be refused for; so it runs on the document's own
     // options, and the lists after it see those rather than another export's.
     if (&list == &kPayrollWorldLists[0]) acquire::SaveExportQueryOptions(env, bridge_options);
-    runner.Run({list.section_query_type, high, high, request.options, false, false}, high, high, std::move(lock));
+    runner.Run({list.section_query_type, high, high, request.options, false, false}, high, high);
   }
 
-  auto lock = acquire::LockQueryOptions(env);
+  options.Lock();
   acquire::SaveQuerySetting(env, "kvQueryType", kGeneralTransactionList);
   acquire::SaveExportQueryOptions(env, bridge_options);
   QueryOptions shown_options = request.options;
   shown_options.kvQuerySubtotalType = std::string(kSummaryRows);
-  runner.Run({kGeneralTransactionList, saved_low, high, shown_options, true, true}, saved_low, high, std::move(lock));
+  runner.Run({kGeneralTransactionList, saved_low, high, shown_options, true, true}, saved_low, high);
   out.WriteLine("</kvPayrollWorld>");
 }
 
-void WriteSingleQuery(velsys::Env& env, QueryRunner& runner, DocumentOutput& out, XmlFileRequest& request) {
+void WriteSingleQuery(velsys::Env& env, QueryRunner& runner, acquire::QueryOptionsChange& options,
+                      DocumentOutput& out, XmlFileRequest& request) {
   const std::string& type = request.kvQueryType;
   const bool company_info = IsCompanyInfoQuery(type);
   if (company_info) request.lowDate = request.highDate;
   const bool blank = util::TrimSpaces(type).empty();
-  auto lock = acquire::LockQueryOptions(env);
+  options.Lock();
   acquire::SaveQuerySetting(env, "kvQueryType", blank || company_info ? kGeneralTransactionList : type);
   acquire::SaveExportQueryOptions(env, request.options);
 
@@ -134,11 +139,11 @@ void WriteSingleQuery(velsys::Env& env, QueryRunner& runner, DocumentOutput& out
   if (company_info) {
     // Its two elements stand side by side: the document needs a root.
     out.WriteLine("<" + std::string(kCompanyInfoRoot) + ">");
-    runner.Run(section, request.lowDate, request.highDate, std::move(lock));
+    runner.Run(section, request.lowDate, request.highDate);
     out.WriteLine("</" + std::string(kCompanyInfoRoot) + ">");
     return;
   }
-  if (!runner.Run(section, request.lowDate, request.highDate, std::move(lock))) {
+  if (!runner.Run(section, request.lowDate, request.highDate)) {
     // The record file ended before the header: the section element stays
     // as the document's (empty) root.
     const std::string name = SectionElementName(type);
@@ -162,16 +167,19 @@ void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge,
   }
   util::PendingOutputFile output(env, request.outputFileName, std::move(file));
   DocumentOutput out(output.file());
-  QueryRunner runner(env, bridge, *records, out);
+  // The options go back to what they were if the document fails.
+  acquire::QueryOptionsChange options(env);
+  QueryRunner runner(env, bridge, *records, out, options);
 
   out.WriteLine(kXmlDeclaration);
   if (IsPayrollWorld(request.kvQueryType)) {
-    WritePayrollWorld(env, runner, out, request);
+    WritePayrollWorld(env, runner, options, out, request);
   } else {
-    WriteSingleQuery(env, runner, out, request);
+    WriteSingleQuery(env, runner, options, out, request);
   }
   out.Flush();
   output.Commit();
+  options.Keep();
 }
 
 }  // namespace velmora::xmlexport

@@ -41,8 +41,9 @@ struct XmlFileRequest {
 // engine's message and returns. Any later failure (the bridge cannot be
 // created or fails, the settings store refuses a write, the record file
 // cannot be read, the output cannot be written, the user interrupts) removes
-// the incomplete output file and throws: util::CallFailure with the bridge's
-// status, or velsys::RuntimeError. The temporary record file is deleted on
+// the incomplete output file, puts the query options back as it found them
+// (acquire::QueryOptionsChange) and throws: util::CallFailure with the
+// bridge's status, or velsys::RuntimeError. The temporary record file is deleted on
 // every path.
 void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge, XmlFileRequest& request);
 

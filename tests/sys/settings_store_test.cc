@@ -112,6 +112,27 @@ TEST(SysSettingsStore, SavesReadsAndListsThroughTheFile) {
   EXPECT_EQ(names, (std::set<std::string>{"settings.ini", "settings.ini.lock"}));
 }
 
+TEST(SysSettingsStore, DeletingAKeyAddedAfterwardsGivesBackTheFileAsItWas) {
+  TempDir scratch;
+  const std::string path = scratch / "settings.ini";
+  const SettingsStore store(path);
+  ASSERT_FALSE(store.Save("A", "S", "kept", "1"));
+  ASSERT_FALSE(store.Save("B", "T", "other", "2"));
+  const std::string before = velmora_test::ReadFile(path);
+
+  // A key added to a group, and a group of its own, then deleted in any case.
+  ASSERT_FALSE(store.Save("A", "S", "added", "x"));
+  ASSERT_FALSE(store.Save("New", "Group", "only", "y"));
+  EXPECT_FALSE(store.Delete("a", "s", "ADDED"));
+  EXPECT_FALSE(store.Delete("New", "Group", "only"));  // its group goes with its last key
+  EXPECT_EQ(velmora_test::ReadFile(path), before);
+
+  EXPECT_FALSE(store.Delete("A", "S", "absent"));  // nothing to delete is no error
+  EXPECT_FALSE(store.Delete("Absent", "S", "kept"));
+  EXPECT_EQ(velmora_test::ReadFile(path), before);
+  EXPECT_EQ(store.Delete("A", "S", ""), std::errc::invalid_argument);
+}
+
 TEST(SysSettingsStore, ReportsWhatItCannotDo) {
   TempDir scratch;
   const SettingsStore store(scratch / "settings.ini");

@@ -140,7 +140,8 @@ TEST_F(TextCommand, ExtensionAndDelimiterRules) {
   const DelimiterCase cases[] = {
       {",", "csv", ","},          {";", "txt", ";"},  {"\t", "txt", "\t"},
       {" , ", "txt", ","},        {"\"", "txt", ","}, {"0123456789", "txt", "0123456789"},
-      {"01234567890", "txt", ","},
+      {"01234567890", "txt", ","}, {"\r", "txt", ","},  {"\n", "txt", ","},
+      {"\r\n", "txt", ","},
   };
   fs::create_directory(dir_ / "out");
   for (const DelimiterCase& c : cases) {
@@ -199,6 +200,28 @@ TEST_F(TextCommand, OutputNamesAreCompleted) {
   ASSERT_EQ(rooted.exit_status, 0) << rooted.err;
   EXPECT_EQ(rooted.out, backslashed + "\n");
   EXPECT_EQ(ReadFile(dir_ / "other/tree/x.csv"), "A\r\n1\r\n");
+}
+
+TEST_F(TextCommand, ABlankQueryTypeNamesTheFileAfterTheGeneralList) {
+  UseRecords({CompanyRecord(1), {"A"}, {"1"}});
+  fs::create_directory(dir_ / "out");
+  const struct {
+    std::string query, delimiter, written;
+  } cases[] = {
+      {"", ",", "kvTransactionListGeneral.csv"},
+      {"   ", ";", "kvTransactionListGeneral.txt"},
+  };
+  for (const auto& c : cases) {
+    auto r = Text({"--query", c.query, "--delimiter", c.delimiter, "--out", dir_ / "out/"});
+    ASSERT_EQ(r.exit_status, 0) << "[" << c.query << "] " << r.err;
+    EXPECT_EQ(r.out, dir_ / ("out/" + c.written) + "\n") << "[" << c.query << "]";
+    EXPECT_EQ(ReadFile(dir_ / ("out/" + c.written)), "A\r\n1\r\n") << "[" << c.query << "]";
+  }
+  // No hidden file beside them.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_ / "out")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"kvTransactionListGeneral.csv", "kvTransactionListGeneral.txt"}));
 }
 
 TEST_F(TextCommand, TheCompanyQueryWritesTheCompanyLinesForTheHighDate) {

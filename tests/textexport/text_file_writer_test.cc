@@ -32,6 +32,10 @@ TEST(TextDelimiter, TrimsAndReplacesUnusableDelimiters) {
       {"||", "||"},
       {"\"", ","},                 // a quotation mark would break the quoting
       {" \" ", ","},
+      {"\r", ","},                 // a line end would split records where fields meet
+      {"\n", ","},
+      {"\r\n", ","},
+      {" ;\n", ","},
       {"0123456789", "0123456789"},  // ten characters
       {"01234567890", ","},          // eleven
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",

@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/bridge_environment.h"
@@ -56,13 +57,16 @@ class Sheet : public testing_support::BridgeEnvironment {
     return r.out;
   }
 
+  static nlohmann::json CompanyRecord(int records) {
+    return {std::to_string(records), "Fixture Co", "1 Main St", "", "Town", "ST", "02134", "2025",
+            "12-3456789", "Fixture Pro (12.0.4)", "2025", "US", "LLC", "Active", "<Form 1065>",
+            "1700000000", "fixture.kvw", "1-2-3", "{G}", "Fixture Pro 2025", "Pro", "C:\\", "None"};
+  }
+
   // A fixture of `records` data records of three fields, or of the given records.
   void FixtureOf(int records, std::vector<nlohmann::json> data = {}) {
     nlohmann::json rows = nlohmann::json::array();
-    nlohmann::json company = {std::to_string(records), "Fixture Co", "1 Main St", "", "Town", "ST", "02134", "2025",
-                              "12-3456789", "Fixture Pro (12.0.4)", "2025", "US", "LLC", "Active", "<Form 1065>",
-                              "1700000000", "fixture.kvw", "1-2-3", "{G}", "Fixture Pro 2025", "Pro", "C:\\", "None"};
-    rows.push_back(company);
+    rows.push_back(CompanyRecord(records));
     rows.push_back({"TRANS_ID", "NAME", "AMOUNT"});
     for (int i = 1; i <= records; ++i) {
       rows.push_back(data.empty() ? nlohmann::json{std::to_string(i), "Name " + std::to_string(i), "1.50"}
@@ -358,6 +362,35 @@ TEST_F(Sheet, ReportsTheApplicationVersion) {
   }
   EXPECT_EQ(Velmora({"version-string", "12"}).out, "2007\n");
   EXPECT_EQ(Velmora({"version-string", "14"}).out, "14\n");
+}
+
+TEST_F(Sheet, SaysHowManyCellsWereRefusedAndWhereTheFirstIs) {
+  const std::string too_long(40000, 'x');  // a cell holds at most 32,767 characters
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::string>> rows;  // the data records
+    std::string said;                            // on stderr; empty: nothing
+  } cases[] = {
+      {"none", {{"1", "a", "b"}, {"2", "c", "d"}}, ""},
+      {"one", {{"1", "a", too_long}, {"2", "c", "d"}}, "velmora: 1 cell refused, the first at Data!C2\n"},
+      {"three", {{"1", "a", "b"}, {"2", too_long, "d"}, {too_long, "e", too_long}},
+       "velmora: 3 cells refused, the first at Data!B3\n"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json rows = {CompanyRecord(static_cast<int>(c.rows.size())), {"TRANS_ID", "NAME", "MEMO"}};
+    for (const auto& row : c.rows) rows.push_back(row);
+    UseFixture(nlohmann::json{{"*", rows}}.dump());
+    auto r = Velmora({"sheet", "--from", "2025-01-01", "--to", "2025-12-31", "--save", out_});
+    ASSERT_EQ(r.exit_status, 0) << c.name << ": " << r.err;
+    std::string said;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("refused") != std::string::npos) said += line + "\n";
+    EXPECT_EQ(said, c.said) << c.name << ": " << r.err;
+  }
+  // The refused cells are empty; the rest of their rows is there.
+  EXPECT_EQ(ReadBack(out_, "ws = wb['Data']\nprint([ws[a].value for a in ('A4', 'B4', 'C4', 'B3', 'C3')])\n"),
+            "[None, 'e', None, None, 'd']\n");
 }
 
 }  // namespace

@@ -380,5 +380,17 @@ TEST_F(XmlCommand, TheDelimiterIsAcceptedAndIgnored) {
   EXPECT_NE(help.out.find("ignored"), std::string::npos) << help.out;
 }
 
+TEST_F(XmlCommand, ABlankQueryTypeNamesTheDocumentAfterTheGeneralList) {
+  UseQueries({{"*", {CompanyRecord(0), {"NAME"}}}});
+  std::filesystem::create_directories(dir_ / "reports");
+  for (const std::string query : {"", "  "}) {
+    auto r = Xml({"--query", query, "--out", dir_ / "reports/"});
+    EXPECT_EQ(r.exit_status, 0) << "[" << query << "] " << r.err;
+    EXPECT_EQ(r.out, dir_ / "reports/kvTransactionListGeneral.xml\n") << "[" << query << "]";
+  }
+  EXPECT_EQ(ReadValid(dir_ / "reports/kvTransactionListGeneral.xml").root.tag, "kvTransactionListGeneral");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "reports/.xml"));
+}
+
 }  // namespace
 }  // namespace xmlexport_test
