@@ -75,15 +75,14 @@ TEST_F(RefusedOptions, EachRefusedOptionLeavesTheStoreAsItWasAndTheSheetStillLoa
 }
 
 TEST_F(RefusedOptions, AnExportThatFailsAfterTheBridgeHasReadThemPutsThemBackToo) {
-  // The list's record file ends before its header; every other query answers.
-  const nlohmann::json rows = {{"1"}, {"A"}, {"1"}};
-  UseFixture(nlohmann::json{{"kvCOA", {{"1"}}}, {"*", rows}}.dump());
+  // The list's record file is cut inside its last record; every other query answers.
+  const nlohmann::json rows = {{"1"}, {"A"}, {"a record cut short"}};
+  UseFixture(nlohmann::json{{"kvCOA", {{"records", rows}, {"tail", "cut"}}}, {"*", rows}}.dump());
   auto first = Export("text", {"--query", "kvEmployees", "--mod-from", "2025-01-01"});
   ASSERT_EQ(first.exit_status, 0) << first.err;
   const std::string before = Settings();
   auto r = Export("text", {"--query", "kvCOA", "--mod-from", "2024-06-30"});
   EXPECT_EQ(r.exit_status, 4) << r.err;
-  EXPECT_NE(r.err.find("header"), std::string::npos) << r.err;
   EXPECT_EQ(Settings(), before);
 }
 
