@@ -44,4 +44,8 @@ class WritableFile {
   virtual bool StillInPlace() const { return true; }
 };
 
+// What closing a replacement returns when it was no longer where it was
+// written (its folder removed, say), so it could not take its name.
+std::error_code OutputMovedAwayError();
+
 }  // namespace velsys

@@ -193,6 +193,7 @@ class ReplacingFile final : public WritableFile {
   // On the disk first, then under the target's name: a crash or a kill
   // leaves the old file or the whole new one there.
   std::error_code Place() {
+    if (IdentityAt(scratch_path_) != identity_) return OutputMovedAwayError();
     if (const std::error_code error = file_.Sync()) return error;
     const int fd = file_.descriptor();
     if (heritage_.group && ::fchown(fd, heritage_.owner.value_or(static_cast<uid_t>(-1)), *heritage_.group) != 0) {
@@ -248,6 +249,14 @@ std::unique_ptr<WritableFile> OpenFifoOrDevice(const std::string& host_path, boo
 }
 
 }  // namespace
+
+std::error_code OutputMovedAwayError() {
+  static const struct Category final : std::error_category {
+    const char* name() const noexcept override { return "velsys.output"; }
+    std::string message(int) const override { return "the file was removed or replaced while it was written"; }
+  } category;
+  return {1, category};
+}
 
 std::unique_ptr<WritableFile> OpenHostFileForReplacing(const std::string& host_path, std::error_code& error) {
   if (IsStreamName(host_path)) return OpenHostFileForWriting(host_path, error);
