@@ -77,6 +77,16 @@ class Env {
   // Creates the file or truncates an existing one.
   virtual std::unique_ptr<WritableFile> OpenForWriting(std::string_view path,
                                                        std::error_code& error) = 0;
+  // The new version of the file at path, written beside it under a private
+  // name: Close renames it over path once it is complete, Discard (or
+  // destroying it unclosed) removes it, and path stays as it was until then.
+  // A replaced file keeps its mode, a new one follows the umask; a symbolic
+  // link at path is replaced, never followed. A FIFO or character device at
+  // path (or behind a link the user or the system made), and the process's
+  // own streams (/dev/stdout), are written directly. Fails, creating
+  // nothing, when path cannot be replaced.
+  virtual std::unique_ptr<WritableFile> OpenForReplacing(std::string_view path,
+                                                         std::error_code& error) = 0;
 
   // The system ANSI code page (codepage.h).
   virtual const CodePage& AnsiCodePage() = 0;
@@ -139,6 +149,10 @@ class EnvWrapper : public Env {
   std::unique_ptr<WritableFile> OpenForWriting(std::string_view path,
                                                std::error_code& error) override {
     return target_.OpenForWriting(path, error);
+  }
+  std::unique_ptr<WritableFile> OpenForReplacing(std::string_view path,
+                                                 std::error_code& error) override {
+    return target_.OpenForReplacing(path, error);
   }
   const CodePage& AnsiCodePage() override { return target_.AnsiCodePage(); }
   MessageBoxResult ShowMessageBox(const MessageBoxRequest& request) override {

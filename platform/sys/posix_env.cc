@@ -9,6 +9,7 @@
 #include "platform/sys/caller_path.h"
 #include "platform/sys/env.h"
 #include "platform/sys/posix_file.h"
+#include "platform/sys/replacing_file.h"
 #include "platform/sys/settings_store.h"
 #include "platform/sys/temp_file.h"
 #include "platform/sys/unique_fd.h"
@@ -111,6 +112,15 @@ class PosixEnv final : public Env {
       return nullptr;
     }
     return OpenHostFileForWriting(*host, error);
+  }
+  std::unique_ptr<WritableFile> OpenForReplacing(std::string_view path,
+                                                 std::error_code& error) override {
+    const auto host = MapCallerPath(path);
+    if (!host) {
+      error = kUnmappedPath;
+      return nullptr;
+    }
+    return OpenHostFileForReplacing(*host, error);
   }
 
   const CodePage& AnsiCodePage() override { return CodePage::FromEnvironment(); }

@@ -45,73 +45,76 @@ class PosixReadableFile final : public ReadableFile {
   std::uint64_t position_ = 0;
 };
 
-// A file's identity on its file system.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-class PosixWritableFile final : public WritableFile {
- public:
-  PosixWritableFile(UniqueFd fd, std::string host_path, FileIdentity identity)
-      : fd_(std::move(fd)), host_path_(std::move(host_path)), identity_(identity) {
-    buffer_.reserve(kBufferSize);
-  }
-  ~PosixWritableFile() override { Close(); }
-
-  std::error_code Append(std::string_view data) override {
-    if (error_ || !fd_) return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
-    if (buffer_.size() + data.size() > kBufferSize) {
-      if (WriteAll(buffer_)) return error_;
-      buffer_.clear();
-      if (data.size() >= kBufferSize) {
-        WriteAll(data);
-        return error_;
-      }
-    }
-    buffer_.append(data);
-    return {};
-  }
-
-  std::error_code Close() override {
-    if (!fd_) return error_;
-    if (!error_ && !buffer_.empty()) WriteAll(buffer_);
-    buffer_.clear();
-    if (fd_.Close() != 0 && !error_) error_ = LastError();
-    return error_;
-  }
-
-  bool StillInPlace() const override {
-    struct stat info {};
-    return ::stat(host_path_.c_str(), &info) == 0 && FileIdentity{info.st_dev, info.st_ino} == identity_;
-  }
-
- private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
-
-  // Returns true on failure, with error_ set.
-  bool WriteAll(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t put = ::write(fd_.get(), data.data(), data.size());
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        error_ = LastError();
-        return true;
-      }
-      data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return false;
-  }
-
-  UniqueFd fd_;
-  std::string host_path_;
-  FileIdentity identity_;
-  std::string buffer_;
-  std::error_code error_;
-};
-
 }  // namespace
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
+std::optional<FileIdentity> IdentityAt(const std::string& host_path) {
+  struct stat info {};
+  if (::lstat(host_path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
+HostWritableFile::HostWritableFile(UniqueFd fd, std::string host_path, FileIdentity identity)
+    : fd_(std::move(fd)), host_path_(std::move(host_path)), identity_(identity) {
+  buffer_.reserve(kBufferSize);
+}
+
+std::error_code HostWritableFile::Append(std::string_view data) {
+  if (error_ || !fd_) return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
+  if (buffer_.size() + data.size() > kBufferSize) {
+    if (WriteAll(buffer_)) return error_;
+    buffer_.clear();
+    if (data.size() >= kBufferSize) {
+      WriteAll(data);
+      return error_;
+    }
+  }
+  buffer_.append(data);
+  return {};
+}
+
+std::error_code HostWritableFile::Flush() {
+  if (!error_ && !buffer_.empty()) WriteAll(buffer_);
+  buffer_.clear();
+  return error_;
+}
+
+std::error_code HostWritableFile::Sync() {
+  if (!fd_) return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
+  if (Flush()) return error_;
+  if (::fsync(fd_.get()) != 0) error_ = LastError();
+  return error_;
+}
+
+std::error_code HostWritableFile::Close() {
+  if (!fd_) return error_;
+  Flush();
+  if (fd_.Close() != 0 && !error_) error_ = LastError();
+  return error_;
+}
+
+bool HostWritableFile::StillInPlace() const {
+  struct stat info {};
+  return ::stat(host_path_.c_str(), &info) == 0 && FileIdentity{info.st_dev, info.st_ino} == identity_;
+}
+
+bool HostWritableFile::WriteAll(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t put = ::write(fd_.get(), data.data(), data.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      error_ = LastError();
+      return true;
+    }
+    data.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return false;
+}
 
 std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path,
                                                      std::error_code& error) {
@@ -144,7 +147,7 @@ std::unique_ptr<WritableFile> OpenHostFileForWriting(const std::string& host_pat
     return nullptr;
   }
   error.clear();
-  return std::make_unique<PosixWritableFile>(std::move(fd), host_path, FileIdentity{info.st_dev, info.st_ino});
+  return std::make_unique<HostWritableFile>(std::move(fd), host_path, FileIdentity{info.st_dev, info.st_ino});
 }
 
 }  // namespace velsys

@@ -1,12 +1,59 @@
 // The host's files behind ReadableFile and WritableFile.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/sys/file.h"
+#include "platform/sys/unique_fd.h"
 
 namespace velsys {
+
+// A file's identity on its file system.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a descriptor is open on, or of what a name
+// names (without following a symbolic link there); empty when it cannot be
+// had.
+std::optional<FileIdentity> IdentityOf(int fd);
+std::optional<FileIdentity> IdentityAt(const std::string& host_path);
+
+// An open descriptor written through a buffer, known by the name it was
+// opened under.
+class HostWritableFile final : public WritableFile {
+ public:
+  HostWritableFile(UniqueFd fd, std::string host_path, FileIdentity identity);
+  ~HostWritableFile() override { Close(); }
+
+  std::error_code Append(std::string_view data) override;
+  std::error_code Close() override;
+  bool StillInPlace() const override;
+
+  // Writes everything buffered and has the system put it on the disk; the
+  // file stays open.
+  std::error_code Sync();
+  int descriptor() const { return fd_.get(); }
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // Returns true on failure, with error_ set.
+  bool WriteAll(std::string_view data);
+  std::error_code Flush();
+
+  UniqueFd fd_;
+  std::string host_path_;
+  FileIdentity identity_;
+  std::string buffer_;
+  std::error_code error_;
+};
 
 std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path,
                                                      std::error_code& error);

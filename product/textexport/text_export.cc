@@ -70,7 +70,7 @@ void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::I
     ShowMessage(env, kNoOutputFileMessage, velsys::MessageBoxIcon::kCritical);
     return;
   }
-  util::PendingOutputFile output(env, call.optputFileName, std::move(opened.file));
+  util::PendingOutputFile output(call.optputFileName, std::move(opened.file));
 
   // The options stay this export's until the bridge has read them, and go
   // back to what they were if the export fails.

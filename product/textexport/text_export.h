@@ -45,9 +45,9 @@ inline constexpr std::string_view kNoOutputFileMessage =
 //
 // A failure throws util::CallFailure (the bridge's status and description) or
 // velsys::RuntimeError (a settings write, the record file, the output, an
-// interrupt), after removing the output file it created and putting the
-// query options back as it found them (acquire::QueryOptionsChange). The
-// temporary record file is deleted on every path.
+// interrupt), after discarding the incomplete output (a previous file of that
+// name stays as it was) and putting the query options back as it found them
+// (acquire::QueryOptionsChange). The temporary record file is deleted on every path.
 void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::IHalyardLink>& bridge);
 
 }  // namespace velmora::textexport

@@ -54,8 +54,12 @@ void TextOutputFile::WriteLine(std::string_view utf8) {
 }
 
 std::error_code TextOutputFile::Close() {
-  const std::error_code closed = file_->Close();
-  if (!error_) error_ = closed;
+  // A file that missed a write is incomplete: it never takes the name.
+  if (error_) {
+    file_->Discard();
+    return error_;
+  }
+  error_ = file_->Close();
   return error_;
 }
 
@@ -65,9 +69,7 @@ int PreparePath(velsys::Env& env, std::string& path, std::string_view baseName,
   if (!path.empty() && velsys::IsPathSeparator(path.back())) {
     path.append(FileNameOf(baseName, extension));
   }
-  if (env.FileExists(path)) {
-    if (env.DeleteFile(path)) result = kDeleteFailed;
-  } else if (env.DirectoryExists(path)) {
+  if (!env.FileExists(path) && env.DirectoryExists(path)) {
     if (!path.empty() && velsys::IsPathSeparator(path.back())) path.pop_back();
     path.push_back(SeparatorOf(path));
     path.append(FileNameOf(baseName, extension));
@@ -102,9 +104,9 @@ OpenedOutputFile OpenOutputFile(velsys::Env& env, std::string& fileName,
   opened.status = PreparePath(env, fileName, baseName, extension);
   if (opened.status != kOutputReady) return opened;
   std::error_code error;
-  auto file = env.OpenForWriting(fileName, error);
+  auto file = env.OpenForReplacing(fileName, error);
   if (!file) {
-    opened.status = kOpenFailed;
+    opened.status = env.FileExists(fileName) ? kDeleteFailed : kOpenFailed;
     return opened;
   }
   opened.file = std::make_unique<TextOutputFile>(std::move(file), env.AnsiCodePage());

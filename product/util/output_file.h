@@ -17,7 +17,7 @@ namespace velmora::util {
 enum OutputFileStatus : int {
   kOutputReady = 1,
   kOpenFailed = -1,         // opening the file failed
-  kDeleteFailed = -2,       // an existing file of that name could not be deleted
+  kDeleteFailed = -2,       // an existing file of that name cannot be replaced
   kCreateDirectoryFailed = -3,
 };
 
@@ -34,7 +34,10 @@ class TextOutputFile {
   void WriteInCodePage(std::string_view text);
   const velsys::CodePage& page() const { return page_; }
   std::error_code error() const { return error_; }
+  // Closes the complete file: a replacement takes the old file's place now.
   std::error_code Close();
+  // Closes it without keeping it: the file it was to replace stays as it was.
+  void Discard() { file_->Discard(); }
   // See velsys::WritableFile::StillInPlace.
   bool StillInPlace() const { return file_->StillInPlace(); }
 
@@ -51,9 +54,9 @@ struct OpenedOutputFile {
 };
 
 // Completes path in place: a path ending in a separator, or naming an existing
-// directory, gets "baseName.extension" appended. An existing file of the
-// resulting name is deleted (kDeleteFailed when that fails), and a missing
-// directory part is created with MakeDirectoryTree.
+// directory, gets "baseName.extension" appended, and a missing directory part
+// is created with MakeDirectoryTree. An existing file of the resulting name is
+// left as it is, for OpenOutputFile to replace.
 int PreparePath(velsys::Env& env, std::string& path, std::string_view baseName,
                 std::string_view extension);
 
@@ -64,7 +67,10 @@ int PreparePath(velsys::Env& env, std::string& path, std::string_view baseName,
 int MakeDirectoryTree(velsys::Env& env, std::string_view directory);
 
 // Trims fileName (an empty one becomes "baseName.extension"), prepares it with
-// PreparePath and opens it for writing text, creating or truncating it.
+// PreparePath and opens its replacement for writing text (Env::OpenForReplacing):
+// an existing file stays as it was until the new one is closed complete.
+// kDeleteFailed when a file of that name exists and cannot be replaced (its
+// folder refuses new files, say), kOpenFailed for any other failure to open.
 // fileName holds the completed name afterwards.
 OpenedOutputFile OpenOutputFile(velsys::Env& env, std::string& fileName,
                                 std::string_view baseName, std::string_view extension);

@@ -48,7 +48,7 @@ void ShowEngineMessage(velsys::Env& env, std::string_view text) {
 std::unique_ptr<util::TextOutputFile> OpenOutput(velsys::Env& env, XmlFileRequest& request) {
   if (request.outputIsOwnTemporaryFile) {
     std::error_code error;
-    auto file = env.OpenForWriting(request.outputFileName, error);
+    auto file = env.OpenForReplacing(request.outputFileName, error);
     if (!file) return nullptr;
     return std::make_unique<util::TextOutputFile>(std::move(file), env.AnsiCodePage());
   }
@@ -165,7 +165,7 @@ void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge,
     ShowEngineMessage(env, kNoOutputFileMessage);
     return;
   }
-  util::PendingOutputFile output(env, request.outputFileName, std::move(file));
+  util::PendingOutputFile output(request.outputFileName, std::move(file));
   DocumentOutput out(output.file());
   // The options go back to what they were if the document fails.
   acquire::QueryOptionsChange options(env);

@@ -32,18 +32,18 @@ struct XmlFileRequest {
   std::string& outputFileName;  // the caller's: completed in place (trimmed, base name added)
   std::string kvQueryType;
   QueryOptions options;
-  // The output is a temporary file this library made (mode 0600): it is
-  // written in place instead of being deleted and made anew.
+  // The output is a temporary file this library made (mode 0600): its name
+  // is taken as it stands, without completing it or making its folder.
   bool outputIsOwnTemporaryFile = false;
 };
 
 // Writes the document. A missing temporary name or output file shows the
 // engine's message and returns. Any later failure (the bridge cannot be
 // created or fails, the settings store refuses a write, the record file
-// cannot be read, the output cannot be written, the user interrupts) removes
-// the incomplete output file, puts the query options back as it found them
-// (acquire::QueryOptionsChange) and throws: util::CallFailure with the
-// bridge's status, or velsys::RuntimeError. The temporary record file is deleted on
+// cannot be read, the output cannot be written, the user interrupts) discards
+// the incomplete output, leaving the previous file as it was, puts the query
+// options back as it found them (acquire::QueryOptionsChange) and throws:
+// util::CallFailure with the bridge's status, or velsys::RuntimeError. The temporary record file is deleted on
 // every path.
 void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge, XmlFileRequest& request);
 

@@ -1,8 +1,9 @@
 // Faults while each export runs, through the real processes: the bridge dying
-// or stopping part-way, the disk filling, the output directory vanishing, and
-// Ctrl-C. After each, the caller is told (exit 4), no temporary record file is
-// left, no output file is claimed that is not complete, and a workbook is
-// either saved whole or left exactly as it was.
+// or stopping part-way, the disk or the temporary folder filling, the output
+// directory vanishing, and Ctrl-C. After each, the caller is told (exit 4), no
+// temporary record file is left, no output file is claimed that is not
+// complete, and the previous report or workbook of that name is left exactly
+// as it was, with no replacement left beside it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -96,9 +97,16 @@ class Faults : public testing_support::BridgeEnvironment {
     return path;
   }
 
+  // A previous report at the text or XML export's output name.
+  static void PreviousReport(Kind kind, const std::string& out) {
+    if (kind == Kind::kText || kind == Kind::kXml) std::ofstream(out, std::ios::binary) << kPreviousReport;
+  }
+
   // What the caller must see after a failed export: exit 4, no path claimed,
-  // no record file left; the output file gone, or the workbook untouched.
-  void ExpectNothingClaimed(Kind kind, const ProcessResult& r, const std::string& out, const std::string& what) {
+  // no record file left; the previous report as it was (or, with
+  // `had_previous` false, no file), or the workbook untouched.
+  void ExpectNothingClaimed(Kind kind, const ProcessResult& r, const std::string& out, const std::string& what,
+                            bool had_previous = true) {
     EXPECT_EQ(r.exit_status, 4) << NameOf(kind) << " " << what << ": " << r.err;
     EXPECT_EQ(r.out, "") << NameOf(kind) << " " << what;
     std::error_code ec;
@@ -106,9 +114,25 @@ class Faults : public testing_support::BridgeEnvironment {
     if (kind == Kind::kSheet) {
       EXPECT_EQ(ReadAll(out), ReadAll(kTemplate)) << NameOf(kind) << " " << what << ": the workbook changed";
     } else if (kind != Kind::kXmlString) {
-      EXPECT_FALSE(std::filesystem::exists(out)) << NameOf(kind) << " " << what << ": an incomplete file is left";
+      if (had_previous) {
+        EXPECT_EQ(ReadAll(out), kPreviousReport) << NameOf(kind) << " " << what << ": the previous report changed";
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(out)) << NameOf(kind) << " " << what << ": an incomplete file is left";
+      }
+      EXPECT_EQ(Replacements(out), 0) << NameOf(kind) << " " << what << ": a replacement is left";
     }
   }
+
+  // The private files beside `out` that would have replaced it.
+  static int Replacements(const std::filesystem::path& out) {
+    int found = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(out.parent_path(), ec))
+      found += entry.path().filename().string().starts_with("." + out.filename().string() + ".");
+    return found;
+  }
+
+  static constexpr char kPreviousReport[] = "the last good report\r\n";
 
   // A FIFO as the fixture: the bridge blocks opening it until the test
   // writes the fixture (or never, if the test does not).
@@ -178,6 +202,7 @@ TEST_F(Faults, ABridgeThatDiesOrStopsPartWayFailsEveryExport) {
     UseFixture(Fixture(500, stop, 40));
     for (const Kind kind : kEveryKind) {
       const std::string out = kind == Kind::kSheet ? Workbook(dir_ / "book.xlsx") : dir_ / "out.file";
+      PreviousReport(kind, out);
       const ProcessResult r = testing_support::RunProcess(Command(kind, out));
       ExpectNothingClaimed(kind, r, out, stop);
     }
@@ -196,6 +221,7 @@ TEST_F(Faults, ARecordCutShortOrOneAfterALengthOfZeroFailsEveryExport) {
     UseFixture(nlohmann::json{{"*", damaged(tail)}}.dump());
     for (const Kind kind : kEveryKind) {
       const std::string out = kind == Kind::kSheet ? Workbook(dir_ / "book.xlsx") : dir_ / "out.file";
+      PreviousReport(kind, out);
       const ProcessResult r = testing_support::RunProcess(Command(kind, out));
       EXPECT_NE(r.err.find(tail == "cut" ? "0x800A003E" : "0x800A003B"), std::string::npos)
           << NameOf(kind) << " " << what << ": " << r.err;
@@ -206,6 +232,7 @@ TEST_F(Faults, ARecordCutShortOrOneAfterALengthOfZeroFailsEveryExport) {
     world["kvPayrollItems"] = damaged(tail);
     UseFixture(world.dump());
     const std::string out = dir_ / "world.xml";
+    PreviousReport(Kind::kXml, out);
     const ProcessResult file = testing_support::RunProcess({BuildPath("bin/velmora"), "xml", "--from", "2025-01-01",
                                                             "--to", "2025-12-31", "--query", "kvPayrollWorld", "--out",
                                                             out});
@@ -215,7 +242,7 @@ TEST_F(Faults, ARecordCutShortOrOneAfterALengthOfZeroFailsEveryExport) {
   }
 }
 
-TEST_F(Faults, AFullDiskFailsEveryExportAndLeavesNothing) {
+TEST_F(Faults, AFullDiskFailsEveryExportAndLeavesThePreviousFile) {
   const std::string disk = dir_ / "disk";
   std::filesystem::create_directories(disk);
   if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
@@ -228,6 +255,7 @@ TEST_F(Faults, AFullDiskFailsEveryExportAndLeavesNothing) {
 
   for (const Kind kind : kKinds) {
     const std::string out = kind == Kind::kSheet ? Workbook(disk + "/book.xlsx") : disk + "/out.file";
+    PreviousReport(kind, out);
     // The disk filled up but for a few pages: the output, or the new
     // workbook beside the old, cannot be written whole.
     {
@@ -242,10 +270,29 @@ TEST_F(Faults, AFullDiskFailsEveryExportAndLeavesNothing) {
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(disk)) left.insert(entry.path().filename());
     const std::set<std::string> expected =
-        kind == Kind::kSheet ? std::set<std::string>{"book.xlsx", "filler"} : std::set<std::string>{"filler"};
+        kind == Kind::kSheet ? std::set<std::string>{"book.xlsx", "filler"} : std::set<std::string>{"out.file", "filler"};
     EXPECT_EQ(left, expected) << NameOf(kind);
     std::filesystem::remove(disk + "/filler");
     std::filesystem::remove(out);
+  }
+
+  // A full temporary folder: the bridge cannot write its record file, so
+  // nothing is fetched.
+  const std::string full_tmp = disk + "/tmp";
+  std::filesystem::create_directories(full_tmp);
+  Set("TMPDIR", full_tmp);
+  {
+    std::ofstream filler(disk + "/filler", std::ios::binary);
+    const std::string page(4096, 'f');
+    for (int i = 0; i < 256 && filler.write(page.data(), page.size()); ++i) {
+    }
+  }
+  for (const Kind kind : kKinds) {
+    const std::string out = kind == Kind::kSheet ? Workbook(dir_ / "book.xlsx") : dir_ / "out.file";
+    PreviousReport(kind, out);
+    const ProcessResult r = testing_support::RunProcess(Command(kind, out));
+    ExpectNothingClaimed(kind, r, out, "with a full temporary folder");
+    EXPECT_TRUE(std::filesystem::is_empty(full_tmp)) << NameOf(kind) << ": a record file is left";
   }
 }
 
@@ -259,15 +306,15 @@ TEST_F(Faults, AnOutputDirectoryThatVanishesFailsTheExport) {
     auto process = StartProcess(kind == Kind::kSheet ? Command(kind, book, out) : Command(kind, out));
     auto held = WaitForBridge(pipe);
     ASSERT_TRUE(held);
-    // The text and XML exports opened their file before the bridge ran.
-    if (kind != Kind::kSheet) EXPECT_TRUE(std::filesystem::exists(out)) << NameOf(kind);
+    // The text and XML exports opened their replacement before the bridge ran.
+    if (kind != Kind::kSheet) EXPECT_EQ(Replacements(out), 1) << NameOf(kind);
     std::filesystem::remove_all(gone);
     Release(*held, Fixture(50));
     held.reset();
     const ProcessResult r = process->Wait();
     EXPECT_NE(r.err.find(kind == Kind::kSheet ? "could not be saved" : "removed or replaced"), std::string::npos)
         << NameOf(kind) << ": " << r.err;
-    ExpectNothingClaimed(kind, r, kind == Kind::kSheet ? book : out, "with its directory gone");
+    ExpectNothingClaimed(kind, r, kind == Kind::kSheet ? book : out, "with its directory gone", false);
     EXPECT_FALSE(std::filesystem::exists(gone));
   }
 }
@@ -277,6 +324,7 @@ TEST_F(Faults, CtrlCDuringTheBridgeCallEndsEveryExportAtOnce) {
   for (const Kind kind : kEveryKind) {
     const std::string pipe = HeldFixture();
     const std::string out = kind == Kind::kSheet ? Workbook(dir_ / "book.xlsx") : dir_ / "out.file";
+    PreviousReport(kind, out);
     auto process = StartProcess(Command(kind, out));
     auto held = WaitForBridge(pipe);
     ASSERT_TRUE(held);

@@ -81,21 +81,55 @@ TEST_F(UtilOutputFile, PreparePathCompletesTheNameAndMakesItsDirectory) {
   EXPECT_FALSE(fs::exists(Host("nosuch")));
 }
 
-TEST_F(UtilOutputFile, PreparePathDeletesAnExistingFile) {
+TEST_F(UtilOutputFile, PreparePathLeavesAnExistingFile) {
   std::string path = "C:\\existing\\old.xml";
   EXPECT_EQ(PreparePath(env_, path, "report", "xml"), 1);
   EXPECT_EQ(path, "C:\\existing\\old.xml");
-  EXPECT_FALSE(fs::exists(Host("existing/old.xml")));
+  EXPECT_EQ(ReadFile(Host("existing/old.xml")), "old");
+}
 
-  struct RefusingDelete : velsys::EnvWrapper {
+// The old file is there until the new one is closed complete; a discarded
+// one leaves it as it was, and nothing beside it.
+TEST_F(UtilOutputFile, AnExistingFileIsReplacedOnlyWhenTheNewOneIsClosed) {
+  for (const bool close : {false, true}) {
+    WriteFile(Host("existing/old.xml"), "old");
+    std::string name = "C:\\existing\\old.xml";
+    OpenedOutputFile opened = OpenOutputFile(env_, name, "report", "xml");
+    ASSERT_EQ(opened.status, 1);
+    opened.file->WriteLine("<new/>");
+    EXPECT_EQ(ReadFile(Host("existing/old.xml")), "old");
+    if (close) {
+      EXPECT_FALSE(opened.file->Close());
+    } else {
+      opened.file->Discard();
+    }
+    EXPECT_EQ(ReadFile(Host("existing/old.xml")), close ? "<new/>\r\n" : "old");
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(Host("existing"))) entries.push_back(entry.path().filename());
+    EXPECT_EQ(entries, std::vector<std::string>{"old.xml"});
+  }
+}
+
+TEST_F(UtilOutputFile, AnExistingFileThatCannotBeReplacedIsMinusTwo) {
+  struct RefusingReplacement : velsys::EnvWrapper {
     using EnvWrapper::EnvWrapper;
-    std::error_code DeleteFile(std::string_view) override {
-      return std::make_error_code(std::errc::permission_denied);
+    std::unique_ptr<velsys::WritableFile> OpenForReplacing(std::string_view, std::error_code& error) override {
+      error = std::make_error_code(std::errc::permission_denied);
+      return nullptr;
     }
   } refusing(env_);
-  WriteFile(Host("existing/old.xml"), "old");
-  path = "C:\\existing\\old.xml";
-  EXPECT_EQ(PreparePath(refusing, path, "report", "xml"), -2);
+  const struct {
+    std::string name;
+    int status;
+  } cases[] = {
+      {"C:\\existing\\old.xml", -2},
+      {"C:\\existing\\new.xml", -1},  // nothing to replace: opening failed
+  };
+  for (const auto& c : cases) {
+    std::string name = c.name;
+    EXPECT_EQ(OpenOutputFile(refusing, name, "report", "xml").status, c.status) << c.name;
+  }
+  EXPECT_EQ(ReadFile(Host("existing/old.xml")), "old");
 }
 
 TEST_F(UtilOutputFile, MakeDirectoryTreeCreatesRootedPrefixesOnly) {

@@ -1,7 +1,8 @@
 // GetXMLFile in process against the real bridge, with the system changed
 // underneath it: a disk that fills up under a regular output file, and the
 // user interrupting. Either way the export fails at once and leaves neither
-// the incomplete document nor the record file behind.
+// the incomplete document nor the record file behind, and a previous
+// document of that name stays as it was.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,12 +18,12 @@ namespace {
 
 using nlohmann::json;
 
-// Files opened for writing hold at most `capacity` bytes, then report a full disk.
+// Output files hold at most `capacity` bytes, then report a full disk.
 class FillingDiskEnv : public velsys::EnvWrapper {
  public:
   explicit FillingDiskEnv(std::size_t capacity) : EnvWrapper(velsys::Env::Default()), capacity_(capacity) {}
-  std::unique_ptr<velsys::WritableFile> OpenForWriting(std::string_view path, std::error_code& error) override {
-    auto file = target().OpenForWriting(path, error);
+  std::unique_ptr<velsys::WritableFile> OpenForReplacing(std::string_view path, std::error_code& error) override {
+    auto file = target().OpenForReplacing(path, error);
     if (!file) return file;
     return std::make_unique<Limited>(std::move(file), capacity_);
   }
@@ -42,6 +43,8 @@ class FillingDiskEnv : public velsys::EnvWrapper {
       return file_->Append(data);
     }
     std::error_code Close() override { return file_->Close(); }
+    void Discard() override { file_->Discard(); }
+    bool StillInPlace() const override { return file_->StillInPlace(); }
 
    private:
     std::unique_ptr<velsys::WritableFile> file_;
@@ -85,6 +88,25 @@ class XmlExport : public XmlExportEnvironment {
     return 0;
   }
 
+  // Puts a previous document at the output's name, or none.
+  void Previous(bool present) {
+    std::filesystem::remove(out_);
+    if (present) std::ofstream(out_, std::ios::binary) << kPreviousDocument;
+  }
+
+  // The previous document is there as it was (or there is none), and no
+  // replacement is left beside it.
+  void ExpectPreviousKept(bool present, const std::string& what) {
+    if (present) {
+      EXPECT_EQ(FileText(out_), kPreviousDocument) << what;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(out_)) << what;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".out.xml.")) << what << ": " << entry.path();
+  }
+
+  static constexpr std::string_view kPreviousDocument = "<?xml version=\"1.0\" ?>\r\n<previous/>\r\n";
   using XmlFileRequest = velmora::xmlexport::XmlFileRequest;
   std::string out_ = dir_ / "out.xml";
   velcom::ComPtr<halyard::IHalyardLink> bridge_;
@@ -96,13 +118,15 @@ TEST_F(XmlExport, WithRoomEnoughTheDocumentIsComplete) {
   EXPECT_EQ(ReadValid(out_).root["Records"].All("Account").size(), 3000u);
 }
 
-TEST_F(XmlExport, AFullDiskEndsTheExportAndRemovesTheDocument) {
+TEST_F(XmlExport, AFullDiskEndsTheExportAndKeepsThePreviousDocument) {
   for (const std::string query : {"kvCOA", "kvPayrollWorld"}) {
     for (const std::size_t capacity : {std::size_t{0}, std::size_t{100}, std::size_t{300000}}) {
       std::filesystem::remove(dir_ / "halyard.log");
+      const bool previous = capacity != 100;
+      Previous(previous);
       FillingDiskEnv env(capacity);
       EXPECT_EQ(Run(env, query), velsys::kErrDiskFull) << query << " " << capacity;
-      EXPECT_FALSE(std::filesystem::exists(out_)) << query << " " << capacity;
+      ExpectPreviousKept(previous, query + " " + std::to_string(capacity));
       EXPECT_TRUE(TemporaryFiles().empty());
       // The combined document stops at its first section that cannot be written.
       if (query == "kvPayrollWorld" && capacity == 300000) EXPECT_LT(BridgeCalls().size(), 7u);
@@ -110,12 +134,14 @@ TEST_F(XmlExport, AFullDiskEndsTheExportAndRemovesTheDocument) {
   }
 }
 
-TEST_F(XmlExport, AnInterruptEndsTheExportAndRemovesTheDocument) {
+TEST_F(XmlExport, AnInterruptEndsTheExportAndKeepsThePreviousDocument) {
   for (const std::string query : {"kvCOA", "kvPayrollWorld"}) {
     for (const int pumps : {0, 1500}) {
+      const bool previous = pumps > 0;
+      Previous(previous);
       InterruptingEnv env(pumps);
       EXPECT_EQ(Run(env, query), velsys::kErrUserInterrupt) << query << " " << pumps;
-      EXPECT_FALSE(std::filesystem::exists(out_));
+      ExpectPreviousKept(previous, query + " " + std::to_string(pumps));
       EXPECT_TRUE(TemporaryFiles().empty());
     }
   }
