@@ -31,6 +31,7 @@ DEMO = {"employees": 3, "transactions": 6, "seed": 11}
 PASSED_ON = ("PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 TEMP_NAME = re.compile(rb"\b(KXL|KPW)[0-9A-F]{1,4}\.tmp\b")
 TIMEOUT_S = 60
+CASE_KEYS = ("about", "company", "env", "settings", "args")
 
 
 class CaseError(Exception):
@@ -90,8 +91,9 @@ class World:
         self.env.update(case.get("env", {}))
 
     def normalize(self, data):
-        """Takes out what differs from run to run: this world's folder and the temporary names."""
-        data = data.replace(str(self.root).encode(), b"@WORLD@")
+        """Takes out what differs from run to run and checkout to checkout: this world's folder, the
+        repository's and the temporary names."""
+        data = data.replace(str(self.root).encode(), b"@WORLD@").replace(str(SOURCE_DIR).encode(), b"@SOURCE@")
         return TEMP_NAME.sub(rb"\1####.tmp", data)
 
 
@@ -100,8 +102,14 @@ def load_case(case_dir):
         case = json.loads((case_dir / "case.json").read_text(encoding="utf-8"))
     except (OSError, ValueError) as e:
         raise CaseError(f"{case_dir}/case.json: {e}") from e
+    unknown = case.keys() - CASE_KEYS
+    if unknown:
+        raise CaseError(f"{case_dir}/case.json: unknown keys {', '.join(sorted(unknown))} (known: {', '.join(CASE_KEYS)})")
     if not isinstance(case.get("args"), list) or not case["args"]:
         raise CaseError(f"{case_dir}/case.json: \"args\" must be the velmora command line as a list")
+    company = case.get("company", "demo")
+    if isinstance(company, str) and company != "demo" and not (case_dir / company).is_file():
+        raise CaseError(f"{case_dir}/case.json: the fixture {company} is not in the case folder")
     return case
 
 
