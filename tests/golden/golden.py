@@ -21,7 +21,8 @@ import subprocess
 import sys
 import tempfile
 
-import byte_diff
+sys.dont_write_bytecode = True  # the harness runs from the source tree, which it leaves as it found it
+import byte_diff  # noqa: E402
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
 # The small demo company most cases share: three employees (one paid by the
