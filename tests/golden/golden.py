@@ -197,20 +197,23 @@ def main():
     opts = parser.parse_args()
     updating = opts.update or os.environ.get("VELMORA_GOLDEN_UPDATE") == "1"
     build = opts.build.resolve()
-    ok = True
+    failed = []
     for case_dir in (c.resolve() for c in opts.cases):
         try:
             produced = run_case(build, case_dir)
         except CaseError as e:
             print(f"{case_dir.name}: {e}")
-            ok = False
+            failed.append(case_dir.name)
             continue
         if updating:
             update(case_dir, produced)
         elif not compare(case_dir, produced):
-            ok = False
+            failed.append(case_dir.name)
             print(f"{case_dir.name}: if the change is meant, accept it with scripts/update-golden.sh {case_dir.name}")
-    return 0 if ok else 1
+    if not updating:
+        print(f"golden: {len(failed)} of {len(opts.cases)} cases failed: {' '.join(failed)}" if failed
+              else f"golden: all {len(opts.cases)} cases match")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
