@@ -4,7 +4,18 @@
 
 namespace velexcel {
 
-using namespace velcom;
+using enum velcom::VarEnum;
+using velcom::DISPID;
+using velcom::DISP_E_MEMBERNOTFOUND;
+using velcom::DISP_E_TYPEMISMATCH;
+using velcom::EXCEPINFO;
+using velcom::Failed;
+using velcom::HRESULT;
+using velcom::LONG;
+using velcom::S_OK;
+using velcom::ToUtf8;
+using velcom::VARIANT_FALSE;
+using velcom::Variant;
 
 namespace {
 

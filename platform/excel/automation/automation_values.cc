@@ -4,7 +4,16 @@
 
 namespace velexcel {
 
-using namespace velcom;
+using enum velcom::VarEnum;
+using velcom::AllocFromUtf16;
+using velcom::AllocFromUtf8;
+using velcom::DISP_E_PARAMNOTFOUND;
+using velcom::HRESULT;
+using velcom::IDispatch;
+using velcom::LONG;
+using velcom::VARIANT_FALSE;
+using velcom::VARIANT_TRUE;
+using velcom::VARTYPE;
 
 VARIANT Dereferenced(const VARIANT& value) {
   if ((value.vt & VT_BYREF) == 0) return value;

@@ -5,7 +5,29 @@
 
 namespace velexcel {
 
-using namespace velcom;
+using enum velcom::VarEnum;
+using velcom::AllocFromUtf8;
+using velcom::DISPATCH_METHOD;
+using velcom::DISPATCH_PROPERTYGET;
+using velcom::DISPATCH_PROPERTYPUT;
+using velcom::DISPATCH_PROPERTYPUTREF;
+using velcom::DISPID;
+using velcom::DISPID_PROPERTYPUT;
+using velcom::DISPID_UNKNOWN;
+using velcom::DISPPARAMS;
+using velcom::DISP_E_BADPARAMCOUNT;
+using velcom::DISP_E_EXCEPTION;
+using velcom::DISP_E_NONAMEDARGS;
+using velcom::DISP_E_UNKNOWNNAME;
+using velcom::EXCEPINFO;
+using velcom::E_INVALIDARG;
+using velcom::Failed;
+using velcom::HRESULT;
+using velcom::LONG;
+using velcom::OLECHAR;
+using velcom::S_OK;
+using velcom::UINT;
+using velcom::WORD;
 
 namespace {
 

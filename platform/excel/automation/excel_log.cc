@@ -9,7 +9,10 @@
 
 namespace velexcel {
 
-using namespace velcom;
+using enum velcom::VarEnum;
+using velcom::ToUtf8;
+using velcom::VARIANT;
+using velcom::VARIANT_FALSE;
 
 namespace {
 

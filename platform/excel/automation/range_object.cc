@@ -3,7 +3,17 @@
 
 namespace velexcel {
 
-using namespace velcom;
+using velcom::DISPID;
+using velcom::DISP_E_BADPARAMCOUNT;
+using velcom::DISP_E_MEMBERNOTFOUND;
+using velcom::DISP_E_TYPEMISMATCH;
+using velcom::EXCEPINFO;
+using velcom::Failed;
+using velcom::HRESULT;
+using velcom::LONG;
+using velcom::RuntimeErrorHr;
+using velcom::S_OK;
+using velcom::Variant;
 
 namespace {
 

@@ -3,7 +3,17 @@
 
 namespace velexcel {
 
-using namespace velcom;
+using enum velcom::VarEnum;
+using velcom::DISPID;
+using velcom::DISP_E_BADINDEX;
+using velcom::DISP_E_BADPARAMCOUNT;
+using velcom::DISP_E_MEMBERNOTFOUND;
+using velcom::DISP_E_TYPEMISMATCH;
+using velcom::EXCEPINFO;
+using velcom::HRESULT;
+using velcom::LONG;
+using velcom::S_OK;
+using velcom::View;
 
 namespace {
 

@@ -4,7 +4,19 @@
 
 namespace velexcel {
 
-using namespace velcom;
+using enum velcom::VarEnum;
+using velcom::DISPID;
+using velcom::DISP_E_BADPARAMCOUNT;
+using velcom::DISP_E_MEMBERNOTFOUND;
+using velcom::DISP_E_TYPEMISMATCH;
+using velcom::EXCEPINFO;
+using velcom::HRESULT;
+using velcom::IDispatch;
+using velcom::LONG;
+using velcom::S_OK;
+using velcom::Succeeded;
+using velcom::Utf8ToUtf16;
+using velcom::View;
 
 namespace {
 

@@ -10,7 +10,19 @@
 
 namespace velexcel {
 
-using namespace velcom;
+using enum velcom::VarEnum;
+using velcom::DISPATCH_PROPERTYGET;
+using velcom::DISPID_VALUE;
+using velcom::DISPPARAMS;
+using velcom::DISP_E_TYPEMISMATCH;
+using velcom::Failed;
+using velcom::GUID_NULL;
+using velcom::HRESULT;
+using velcom::Hr;
+using velcom::VARIANT_FALSE;
+using velcom::Variant;
+using velcom::View;
+using velcom::kLocaleUsEnglish;
 
 namespace {
 
