@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/excel/cell.h"
-#include "platform/excel/workbook.h"
+#include "platform/excel/cells/cell.h"
+#include "platform/excel/cells/workbook.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/excel/excel.h"
-#include "platform/excel/package_builder.h"
-#include "platform/excel/workbook_error.h"
+#include "platform/excel/automation/excel.h"
+#include "platform/excel/package/package_builder.h"
+#include "platform/excel/package/workbook_error.h"
 
 namespace {
 

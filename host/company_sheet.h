@@ -2,7 +2,7 @@
 // "Company" sheet listing every company named cell with its label.
 #pragma once
 
-#include "platform/excel/excel.h"
+#include "platform/excel/automation/excel.h"
 
 namespace host {
 

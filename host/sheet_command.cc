@@ -12,7 +12,7 @@
 #include "host/interrupts.h"
 #include "host/invoke.h"
 #include "platform/com/registration.h"
-#include "platform/excel/workbook_error.h"
+#include "platform/excel/package/workbook_error.h"
 
 namespace host {
 namespace {

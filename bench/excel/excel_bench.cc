@@ -14,9 +14,9 @@
 
 #include "bench/excel/payroll_cells.h"
 #include "platform/com/bstr.h"
-#include "platform/excel/automation_ids.h"
-#include "platform/excel/excel.h"
-#include "platform/excel/value_typing.h"
+#include "platform/excel/automation/automation_ids.h"
+#include "platform/excel/automation/excel.h"
+#include "platform/excel/cells/value_typing.h"
 
 namespace {
 

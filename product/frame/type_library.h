@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/com/typelib.h"
-#include "product/frame/interfaces.h"
+#include "product/frame/library_interfaces.h"
 
 namespace velmora::frame {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/excel/value_typing.h"
+#include "platform/excel/cells/value_typing.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <random>
 #include <sstream>
 
-#include "platform/excel/package_builder.h"
-#include "platform/excel/workbook.h"
-#include "platform/excel/workbook_error.h"
+#include "platform/excel/cells/workbook.h"
+#include "platform/excel/package/package_builder.h"
+#include "platform/excel/package/workbook_error.h"
 #include "tests/excel/packages.h"
 #include "tests/support/temp_dir.h"
 

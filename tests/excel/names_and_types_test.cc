@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/excel/automation_ids.h"
-#include "platform/excel/excel.h"
+#include "platform/excel/automation/automation_ids.h"
+#include "platform/excel/automation/excel.h"
 #include "tests/excel/late_bound.h"
 #include "tests/excel/packages.h"
 #include "tests/excel/workbook_reader.h"

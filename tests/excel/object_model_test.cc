@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/com/bstr.h"
-#include "platform/excel/automation_ids.h"
-#include "platform/excel/excel.h"
+#include "platform/excel/automation/automation_ids.h"
+#include "platform/excel/automation/excel.h"
 #include "tests/excel/late_bound.h"
 #include "tests/support/temp_dir.h"
 

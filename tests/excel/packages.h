@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/excel/package_builder.h"
+#include "platform/excel/package/package_builder.h"
 
 namespace excel_test {
 

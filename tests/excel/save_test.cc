@@ -11,8 +11,8 @@
 #include <random>
 #include <sstream>
 
-#include "platform/excel/excel.h"
-#include "platform/excel/workbook_error.h"
+#include "platform/excel/automation/excel.h"
+#include "platform/excel/package/workbook_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/excel/temp_file.h"
+#include "platform/excel/package/scratch_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

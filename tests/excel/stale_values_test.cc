@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "platform/excel/excel.h"
+#include "platform/excel/automation/excel.h"
 #include "tests/excel/late_bound.h"
 #include "tests/excel/packages.h"
 #include "tests/excel/workbook_reader.h"

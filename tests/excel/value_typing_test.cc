@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/excel/styles.h"
-#include "platform/excel/value_typing.h"
+#include "platform/excel/cells/styles.h"
+#include "platform/excel/cells/value_typing.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/excel/automation_ids.h"
-#include "platform/excel/excel.h"
+#include "platform/excel/automation/automation_ids.h"
+#include "platform/excel/automation/excel.h"
 #include "tests/excel/late_bound.h"
 #include "tests/excel/workbook_reader.h"
 #include "tests/support/temp_dir.h"

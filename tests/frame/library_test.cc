@@ -8,7 +8,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/dispatch.h"
-#include "product/frame/interfaces.h"
+#include "product/frame/library_interfaces.h"
 #include "product/frame/object_safety.h"
 #include "product/frame/type_library.h"
 #include "tests/com/registry_fixture.h"

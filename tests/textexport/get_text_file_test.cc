@@ -9,7 +9,7 @@
 #include "platform/sys/convert.h"
 #include "platform/sys/env.h"
 #include "platform/sys/runtime_error.h"
-#include "product/frame/interfaces.h"
+#include "product/frame/library_interfaces.h"
 #include "product/frame/type_library.h"
 #include "tests/sys/test_env.h"
 #include "tests/textexport/text_export_environment.h"

@@ -1,0 +1,89 @@
+// IUnknown and IDispatch for the engine's objects. `Derived` provides
+// kMembers (name to DISPID), Implements(iid) for its object-model interface,
+// and Call(id, arguments, result, exception). References are counted per
+// object; the first one pins the engine, the last one lets it go.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "platform/excel/automation/engine.h"
+
+namespace velexcel {
+
+template <class Derived>
+class EngineObject : public velcom::IDispatch {
+ public:
+  explicit EngineObject(Engine& engine) : engine_(engine) {}
+  EngineObject(const EngineObject&) = delete;
+  EngineObject& operator=(const EngineObject&) = delete;
+  virtual ~EngineObject() = default;
+
+  velcom::HRESULT QueryInterface(velcom::REFIID iid, void** out) override {
+    if (out == nullptr) return velcom::E_POINTER;
+    if (iid == velcom::IID_IUnknown || iid == velcom::IID_IDispatch || Derived::Implements(iid)) {
+      *out = static_cast<velcom::IDispatch*>(this);
+      AddRef();
+      return velcom::S_OK;
+    }
+    *out = nullptr;
+    return velcom::E_NOINTERFACE;
+  }
+
+  velcom::ULONG AddRef() override {
+    const velcom::ULONG count = ++references_;
+    if (count == 1) pin_ = engine_.shared_from_this();
+    return count;
+  }
+
+  velcom::ULONG Release() override {
+    const velcom::ULONG count = --references_;
+    if (count == 0) {
+      static_cast<Derived*>(this)->OnUnused();
+      // The engine may go with this reference, and this object with it.
+      std::shared_ptr<Engine> last = std::move(pin_);
+    }
+    return count;
+  }
+
+  velcom::HRESULT GetTypeInfoCount(velcom::UINT* count) override {
+    if (count == nullptr) return velcom::E_POINTER;
+    *count = 0;
+    return velcom::S_OK;
+  }
+  velcom::HRESULT GetTypeInfo(velcom::UINT, velcom::LCID, velcom::ITypeInfo**) override { return velcom::E_NOTIMPL; }
+
+  velcom::HRESULT GetIDsOfNames(velcom::REFIID, velcom::OLECHAR** names, velcom::UINT count, velcom::LCID,
+                                velcom::DISPID* ids) override {
+    if (!engine_.OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
+    return LookUpMembers(Derived::kMembers, names, count, ids);
+  }
+
+  velcom::HRESULT Invoke(velcom::DISPID member, velcom::REFIID, velcom::LCID, velcom::WORD flags,
+                         velcom::DISPPARAMS* params, velcom::VARIANT* result, velcom::EXCEPINFO* exception,
+                         velcom::UINT*) override {
+    if (!engine_.OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
+    CallArguments arguments;
+    if (const velcom::HRESULT hr = CallArguments::Read(params, flags, arguments); velcom::Failed(hr)) return hr;
+    try {
+      return static_cast<Derived*>(this)->Call(member, arguments, result, exception);
+    } catch (const std::bad_alloc&) {
+      return velcom::E_OUTOFMEMORY;
+    } catch (const std::exception& e) {
+      return Raise(exception, {kObjectError, e.what()});
+    }
+  }
+
+  velcom::ULONG references() const { return references_; }
+
+ protected:
+  Engine& engine() const { return engine_; }
+  void OnUnused() {}
+
+ private:
+  Engine& engine_;
+  std::atomic<velcom::ULONG> references_{0};
+  std::shared_ptr<Engine> pin_;
+};
+
+}  // namespace velexcel
