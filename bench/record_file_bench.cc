@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bridge/contract/record_writer.h"
 #include "platform/sys/env.h"
 #include "platform/sys/temp_file.h"
 #include "product/acquire/record_file.h"
@@ -18,7 +19,7 @@ namespace {
 
 using velmora::acquire::NextField;
 using velmora::acquire::RecordFileReader;
-using velmora::acquire::RecordFileWriter;
+using halyard::contract::RecordFileWriter;
 
 constexpr std::size_t kTargetBytes = 200u * 1024 * 1024;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "product/acquire/record_file.h"
+#include "platform/bridge/contract/record_format.h"
 
 namespace velmora_fuzz {
 
@@ -40,7 +40,7 @@ inline std::vector<std::string_view> Fields(std::string_view chunk) {
 inline void AppendRecord(std::string& file, std::string_view text) {
   const auto length = static_cast<std::uint32_t>(text.size());
   for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
-  const std::string_view key = velmora::acquire::kRecordKey;
+  const std::string_view key = halyard::contract::kRecordKey;
   for (std::size_t i = 0; i < text.size(); ++i) file.push_back(static_cast<char>(text[i] ^ key[(i + 1) % key.size()]));
 }
 

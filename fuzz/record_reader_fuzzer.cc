@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "tests/support/memory_file.h"
+#include "platform/bridge/contract/record_format.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/record_file.h"
@@ -17,9 +18,9 @@
 
 namespace {
 
+using halyard::contract::kRecordKey;
 using velmora::acquire::kBytesAfterZeroLength;
 using velmora::acquire::kNoFurtherRecord;
-using velmora::acquire::kRecordKey;
 using velmora::acquire::RecordFileReader;
 using velmora::acquire::RecordText;
 

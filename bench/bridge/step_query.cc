@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/bridge/server/query_sql.h"
+#include "platform/bridge/server/query/sql.h"
 #include "platform/sys/convert.h"
 
 int main(int argc, char** argv) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bridge/contract/record_writer.h"
 #include "platform/sys/env.h"
-#include "product/acquire/record_file.h"
 
 namespace velmora_bench {
 
@@ -37,7 +37,7 @@ inline int WriteSampleRecordFile(const std::string& path, long records, const Sa
   };
 
   std::error_code error;
-  auto writer = velmora::acquire::RecordFileWriter::Create(velsys::Env::Default(), path, error);
+  auto writer = halyard::contract::RecordFileWriter::Create(velsys::Env::Default(), path, error);
   if (!writer) {
     std::cerr << "cannot create " << path << ": " << error.message() << "\n";
     return 1;

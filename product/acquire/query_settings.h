@@ -1,5 +1,5 @@
 // The query options the bridge reads from the settings store before it runs a
-// query: application "VAROZAVU", section "Options".
+// query, where the bridge looks for them (platform/bridge/contract/option_keys.h).
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bridge/contract/option_keys.h"
 #include "platform/sys/env.h"
 
 namespace velmora::acquire {
 
-inline constexpr std::string_view kSettingsApplication = "VAROZAVU";
-inline constexpr std::string_view kSettingsSection = "Options";
+using halyard::contract::kSettingsApplication;
+using halyard::contract::kSettingsSection;
 
 // The user's lock on the query options, taken before an export's first
 // option write and released once its bridge call has returned, so that

@@ -1,11 +1,6 @@
-// The bridge record file: scrambled, length-prefixed records, written by the
-// bridge and read back by every export.
-//
-// A record is a signed 32-bit little-endian length n (at least 1) followed by
-// n bytes of text in the system ANSI code page, byte i (from 1) XORed with
-// character (i mod 6) + 1 of kRecordKey; the key restarts with every record.
-// The text's fields are separated by NUL. There is nothing else in the file:
-// the records end with the file, or at a length of 0 that the file ends with.
+// The bridge record file as the exports read it: record by record through a
+// buffer, and field by field. Its layout is the bridge's and the component's
+// contract (platform/bridge/contract/record_format.h).
 #pragma once
 
 #include <bit>
@@ -19,16 +14,13 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/bridge/contract/record_format.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/env.h"
 #include "platform/sys/file.h"
 #include "platform/sys/runtime_error.h"
 
 namespace velmora::acquire {
-
-// The scrambling key, shared by the bridge that writes and the reader.
-inline constexpr std::string_view kRecordKey = "Qz7#mK";
-static_assert(kRecordKey.size() == 6);
 
 // Prefixes of the temporary record-file names.
 inline constexpr std::string_view kExportTempPrefix = "KXL";
@@ -108,32 +100,6 @@ class RecordFileReader {
   std::error_code read_error_;
   bool truncated_ = false;
   bool bytes_after_zero_length_ = false;
-};
-
-// Writes records in the code page, scrambled with kRecordKey. Errors stick;
-// Close reports the first one.
-class RecordFileWriter {
- public:
-  RecordFileWriter(std::unique_ptr<velsys::WritableFile> file, const velsys::CodePage& page);
-
-  // Creates (or truncates) a record file in the environment's code page.
-  static std::unique_ptr<RecordFileWriter> Create(velsys::Env& env, std::string_view path,
-                                                  std::error_code& error);
-
-  // One record from its UTF-8 text. A text that is empty in the code page
-  // cannot be told from the end of the file and is refused (invalid_argument).
-  std::error_code WriteRecord(std::string_view text);
-  // One record from its fields, joined with NUL.
-  std::error_code WriteFields(std::span<const std::string> fields);
-  std::error_code WriteFields(std::span<const std::string_view> fields);
-  std::error_code Close();
-
- private:
-  std::unique_ptr<velsys::WritableFile> file_;
-  const velsys::CodePage& page_;
-  std::string record_;
-  std::string joined_;
-  std::error_code error_;
 };
 
 struct Field {

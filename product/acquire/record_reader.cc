@@ -1,12 +1,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bridge/contract/key_stream.h"
 #include "platform/sys/runtime_error.h"
-#include "product/acquire/key_stream.h"
 #include "product/acquire/record_file.h"
 
 namespace velmora::acquire {
 namespace {
+
+using halyard::contract::AnyHighBit;
+using halyard::contract::ApplyKeyStream;
+using halyard::contract::kRecordLengthBytes;
 
 constexpr std::size_t kBufferSize = 256 * 1024;
 // How far a record of a file of unknown size grows at a time.
@@ -105,7 +109,7 @@ int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
   // A failed read ahead counts once the bytes before it are used up.
   if (read_error_ && begin_ == end_) return ErrorNumber(read_error_);
 
-  unsigned char prefix[4];
+  unsigned char prefix[kRecordLengthBytes];
   const std::size_t prefix_bytes = TakeRaw(reinterpret_cast<char*>(prefix), sizeof prefix);
   if (prefix_bytes < sizeof prefix) {
     if (read_error_) return ErrorNumber(read_error_);

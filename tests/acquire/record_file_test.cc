@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/bridge/contract/record_writer.h"
 #include "platform/sys/posix_file.h"
 #include "platform/sys/runtime_error.h"
 #include "tests/support/memory_file.h"
@@ -14,6 +15,8 @@
 namespace velmora::acquire {
 namespace {
 
+using halyard::contract::kRecordKey;
+using halyard::contract::RecordFileWriter;
 using velmora_test::ReadFile;
 using velmora_test::ScopedEnvVar;
 using velmora_test::WriteFile;

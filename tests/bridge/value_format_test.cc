@@ -1,7 +1,7 @@
 // How the bridge writes a company's texts: a text that a spreadsheet would
 // retype becomes a string literal, checked by putting what the bridge wrote
 // through the workbook engine's typing, which must give the text back.
-#include "platform/bridge/server/value_format.h"
+#include "platform/bridge/server/output/value_format.h"
 
 #include <gtest/gtest.h>
 

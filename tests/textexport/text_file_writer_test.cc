@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/bridge/contract/record_writer.h"
+#include "platform/bridge/contract/record_format.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/record_file.h"
 #include "tests/support/temp_dir.h"
@@ -56,7 +58,7 @@ class TextFileWriter : public testing::Test {
  protected:
   void WriteRecords(const std::vector<Fields>& records) {
     std::error_code error;
-    auto writer = acquire::RecordFileWriter::Create(velsys::Env::Default(), path_, error);
+    auto writer = halyard::contract::RecordFileWriter::Create(velsys::Env::Default(), path_, error);
     ASSERT_TRUE(writer) << error.message();
     for (const Fields& fields : records) ASSERT_FALSE(writer->WriteFields(std::span<const std::string>(fields)));
     ASSERT_FALSE(writer->Close());
@@ -109,7 +111,7 @@ std::string RecordBytes(const std::string& ansi) {
   const auto n = static_cast<std::uint32_t>(ansi.size());
   for (int b = 0; b < 4; ++b) bytes[b] = static_cast<char>(n >> (8 * b));
   for (std::size_t i = 1; i <= ansi.size(); ++i)
-    bytes.push_back(static_cast<char>(ansi[i - 1] ^ acquire::kRecordKey[i % 6]));
+    bytes.push_back(static_cast<char>(ansi[i - 1] ^ halyard::contract::kRecordKey[i % 6]));
   return bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/bridge/contract/record_writer.h"
 #include "platform/sys/convert.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/record_file.h"
@@ -74,7 +75,7 @@ class QuerySection : public ::testing::Test {
  protected:
   std::string RecordFile(const Records& records) {
     std::error_code error;
-    auto writer = acquire::RecordFileWriter::Create(velsys::Env::Default(), path_, error);
+    auto writer = halyard::contract::RecordFileWriter::Create(velsys::Env::Default(), path_, error);
     EXPECT_TRUE(writer) << error.message();
     for (const auto& record : records) EXPECT_FALSE(writer->WriteRecord(Record(record)));
     EXPECT_FALSE(writer->Close());

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/bridge/server/query_options.h"
+#include "platform/bridge/server/query/options.h"
 
 namespace halyard {
 

@@ -1,14 +1,12 @@
 #include "platform/bridge/server/halyard_object.h"
 
+#include "platform/bridge/contract/option_keys.h"
 #include "platform/bridge/server/bridge_error.h"
 #include "platform/bridge/server/call_log.h"
-#include "platform/bridge/server/company_source.h"
-#include "platform/bridge/server/export.h"
-#include "platform/bridge/server/fixture.h"
-#include "platform/bridge/server/query_options.h"
+#include "platform/bridge/server/query/options.h"
+#include "platform/bridge/server/sources/company_source.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
-#include "product/acquire/query_settings.h"
 
 namespace halyard {
 namespace {
@@ -36,7 +34,7 @@ SettingsMap ReadOptions(velsys::Env& env) {
   if (error) throw BridgeError(velcom::E_FAIL, "The settings store cannot be read: " + error.message());
   SettingsMap options;
   const NameLess less;
-  const std::string app(velmora::acquire::kSettingsApplication), section(velmora::acquire::kSettingsSection);
+  const std::string app(contract::kSettingsApplication), section(contract::kSettingsSection);
   for (const velsys::Setting& s : all) {
     const bool same_app = !less(s.application, app) && !less(app, s.application);
     const bool same_section = !less(s.section, section) && !less(section, s.section);
@@ -74,12 +72,8 @@ class HalyardLink final : public velcom::ComObject<HalyardLink, IHalyardLink> {
       const std::string file = velcom::ToUtf8(file_name);
       const SettingsMap settings = ReadOptions(env);
       LogCall(file, low_date, high_date, settings);
-      const CompanySource source = ResolveCompanySource();
-      if (source.kind == CompanySource::Kind::kFixture) {
-        ExportFromFixture(env, source.path, QueryTypeOf(settings), file);
-      } else {
-        ExportFromCompanyFile(env, source.path, ReadQueryOptions(settings, low_date, high_date), file);
-      }
+      const std::unique_ptr<CompanyModel> company = ResolveCompanySource()->Open();
+      company->WriteRecords(env, {settings, low_date, high_date, file});
       return velcom::S_OK;
     } catch (const BridgeError& e) {
       velcom::SetErrorInfo({e.code(), "Halyard", e.what()});

@@ -7,10 +7,10 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "platform/bridge/server/company_source.h"
-#include "platform/bridge/server/demo_company.h"
-#include "platform/bridge/server/dump.h"
 #include "platform/bridge/server/halyard_object.h"
+#include "platform/bridge/server/output/dump.h"
+#include "platform/bridge/server/sources/demo_company.h"
+#include "platform/bridge/server/sources/demo_company_source.h"
 #include "platform/com/error_info.h"
 #include "platform/com/registration.h"
 #include "platform/com/remote/server.h"

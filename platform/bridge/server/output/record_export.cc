@@ -1,4 +1,4 @@
-#include "platform/bridge/server/export.h"
+#include "platform/bridge/server/output/record_export.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,18 +7,18 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/bridge/contract/record_format.h"
+#include "platform/bridge/contract/record_writer.h"
 #include "platform/bridge/server/bridge_error.h"
-#include "platform/bridge/server/query_sql.h"
-#include "platform/bridge/server/schema.h"
-#include "platform/bridge/server/spill_file.h"
-#include "platform/bridge/server/value_format.h"
+#include "platform/bridge/server/output/spill_file.h"
+#include "platform/bridge/server/output/value_format.h"
+#include "platform/bridge/server/query/sql.h"
 #include "platform/sys/caller_path.h"
-#include "product/acquire/record_file.h"
 
 namespace halyard {
 namespace {
 
-using velmora::acquire::RecordFileWriter;
+using contract::RecordFileWriter;
 
 constexpr velcom::HRESULT kDiskFull = velcom::Hr(0x80070070);
 constexpr velcom::HRESULT kWriteFault = velcom::Hr(0x8007001D);
@@ -47,14 +47,9 @@ std::vector<std::string> CompanyRecord(Database& db, std::int64_t count) {
   return fields;
 }
 
-void Export(velsys::Env& env, const std::string& company_path, const QueryOptions& options,
-            const std::string& record_file) {
-  Database db(company_path, Database::Mode::kReadOnly);
-  {
-    auto version = db.Prepare("PRAGMA user_version");
-    if (!version.Step() || version.Int(0) != kSchemaVersion)
-      throw BridgeError(velcom::E_FAIL, company_path + " is not a company file of this version");
-  }
+}  // namespace
+
+void ExportQuery(velsys::Env& env, Database& db, const QueryOptions& options, const std::string& record_file) {
   const auto host_path = velsys::MapCallerPath(record_file);
   if (!host_path) throw BridgeError(velcom::E_INVALIDARG, "The record file " + record_file + " names no directory");
   BuiltQuery query = BuildQuery(db, options);
@@ -74,7 +69,7 @@ void Export(velsys::Env& env, const std::string& company_path, const QueryOption
   while (select.Step()) {
     record.clear();
     for (int c = 0; c < columns; ++c) {
-      if (c) record.push_back('\0');
+      if (c) record.push_back(contract::kFieldSeparator);
       AppendValue(select, c, query.kinds[c], record);
     }
     // A record of one empty field cannot be told from the end of the file:
@@ -99,14 +94,10 @@ void Export(velsys::Env& env, const std::string& company_path, const QueryOption
   if (out.Close() != 0) WriteFailed({errno, std::generic_category()});
 }
 
-}  // namespace
-
-void ExportFromCompanyFile(velsys::Env& env, const std::string& company_path, const QueryOptions& options,
-                           const std::string& record_file) {
+void EmptiedOnFailure(velsys::Env& env, const std::string& record_file, const std::function<void()>& write) {
   try {
-    Export(env, company_path, options, record_file);
+    write();
   } catch (...) {
-    // Nothing half-written is left for the reader to take for a whole file.
     std::error_code ignored;
     if (auto emptied = env.OpenForWriting(record_file, ignored)) emptied->Close();
     try {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/bridge/server/query_catalog.h"
+#include "platform/bridge/server/query/catalog.h"
 #include "platform/bridge/server/sqlite.h"
 
 namespace halyard {

@@ -1,4 +1,5 @@
-// halyard dump: a record file as JSON, an array of records of fields.
+// halyard dump: a record file as JSON, an array of records of fields, read
+// by the layout of contract/record_format.h.
 #pragma once
 
 #include <ostream>

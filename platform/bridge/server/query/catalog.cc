@@ -1,4 +1,4 @@
-#include "platform/bridge/server/query_catalog.h"
+#include "platform/bridge/server/query/catalog.h"
 
 #include <array>
 #include <cctype>

@@ -1,16 +1,19 @@
-#include "product/acquire/key_stream.h"
-#include "product/acquire/record_file.h"
+#include "platform/bridge/contract/record_writer.h"
 
+#include <cstdint>
 #include <limits>
 
-namespace velmora::acquire {
+#include "platform/bridge/contract/key_stream.h"
+#include "platform/bridge/contract/record_format.h"
+
+namespace halyard::contract {
 namespace {
 
 template <typename Text>
 void JoinFields(std::span<const Text> fields, std::string& joined) {
   joined.clear();
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) joined.push_back('\0');
+    if (i > 0) joined.push_back(kFieldSeparator);
     joined.append(fields[i]);
   }
 }
@@ -30,15 +33,16 @@ std::unique_ptr<RecordFileWriter> RecordFileWriter::Create(velsys::Env& env, std
 
 std::error_code RecordFileWriter::WriteRecord(std::string_view text) {
   if (error_) return error_;
-  record_.assign(4, '\0');
+  record_.assign(kRecordLengthBytes, '\0');
   page_.AppendAnsi(text, record_);
-  const std::size_t length = record_.size() - 4;
+  const std::size_t length = record_.size() - kRecordLengthBytes;
   if (length == 0) return std::make_error_code(std::errc::invalid_argument);
   if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     return std::make_error_code(std::errc::value_too_large);
   }
-  for (int i = 0; i < 4; ++i) record_[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
-  ApplyKeyStream(record_.data() + 4, record_.data() + 4, length, 0);
+  for (std::size_t i = 0; i < kRecordLengthBytes; ++i) record_[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+  char* const text_bytes = record_.data() + kRecordLengthBytes;
+  ApplyKeyStream(text_bytes, text_bytes, length, 0);
   error_ = file_->Append(record_);
   return error_;
 }
@@ -59,4 +63,4 @@ std::error_code RecordFileWriter::Close() {
   return error_;
 }
 
-}  // namespace velmora::acquire
+}  // namespace halyard::contract

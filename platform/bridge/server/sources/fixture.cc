@@ -1,4 +1,4 @@
-#include "platform/bridge/server/fixture.h"
+#include "platform/bridge/server/sources/fixture.h"
 
 #include <unistd.h>
 
@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bridge/contract/record_writer.h"
 #include "platform/bridge/server/bridge_error.h"
-#include "product/acquire/record_file.h"
 
 namespace halyard {
 namespace {
 
 // What was written so far reaches the file; then the server dies, or waits
 // without answering until its caller gives up and ends it.
-[[noreturn]] void StopMidWrite(velmora::acquire::RecordFileWriter& writer, bool hang) {
+[[noreturn]] void StopMidWrite(contract::RecordFileWriter& writer, bool hang) {
   writer.Close();
   if (!hang) std::_Exit(70);
   for (;;) ::pause();
@@ -53,13 +53,13 @@ class StringFile final : public velsys::WritableFile {
 // The last record, written around the writer straight into its file: its
 // length whole and about half its text, or after a length of 0.
 std::error_code WriteLastRecord(Tail tail, const velsys::CodePage& page, std::span<const std::string> fields,
-                                velmora::acquire::RecordFileWriter& writer, velsys::WritableFile& file) {
+                                contract::RecordFileWriter& writer, velsys::WritableFile& file) {
   if (tail == Tail::kZero) {
     if (auto e = file.Append(std::string(4, '\0'))) return e;
     return writer.WriteFields(fields);
   }
   std::string bytes;
-  velmora::acquire::RecordFileWriter record(std::make_unique<StringFile>(bytes), page);
+  contract::RecordFileWriter record(std::make_unique<StringFile>(bytes), page);
   if (auto e = record.WriteFields(fields)) return e;
   constexpr std::size_t kLengthBytes = 4;
   return file.Append(std::string_view(bytes).substr(0, kLengthBytes + (bytes.size() - kLengthBytes) / 2));
@@ -69,18 +69,22 @@ std::error_code WriteLastRecord(Tail tail, const velsys::CodePage& page, std::sp
   throw BridgeError(velcom::E_FAIL, "The record file could not be written: " + error.message());
 }
 
-}  // namespace
+// The fixture's entries by query type.
+class FixtureRecords final : public CompanyModel {
+ public:
+  explicit FixtureRecords(nlohmann::json doc) : doc_(std::move(doc)) {}
+  // Throws BridgeError for a failing entry or a query type with no entry.
+  void WriteRecords(velsys::Env& env, const ExportCall& call) override;
 
-void ExportFromFixture(velsys::Env& env, const std::string& fixture_path, const std::string& query_type,
-                       const std::string& record_file) {
-  std::ifstream in(fixture_path);
-  if (!in) throw BridgeError(velcom::E_FAIL, "The fixture " + fixture_path + " cannot be read");
-  const auto doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object())
-    throw BridgeError(velcom::E_FAIL, "The fixture " + fixture_path + " is not a JSON object");
-  auto entry = doc.find(query_type);
-  if (entry == doc.end()) entry = doc.find("*");
-  if (entry == doc.end())
+ private:
+  const nlohmann::json doc_;
+};
+
+void FixtureRecords::WriteRecords(velsys::Env& env, const ExportCall& call) {
+  const std::string query_type = QueryTypeOf(call.settings);
+  auto entry = doc_.find(query_type);
+  if (entry == doc_.end()) entry = doc_.find("*");
+  if (entry == doc_.end())
     throw BridgeError(velcom::E_INVALIDARG, "The fixture has no entry for the query type \"" + query_type + "\"");
 
   // {"records": [...], "crash_after": N} or {..., "hang_after": N}: a bridge
@@ -107,10 +111,10 @@ void ExportFromFixture(velsys::Env& env, const std::string& fixture_path, const 
     throw BridgeError(velcom::E_FAIL, "The fixture's tail needs a record to damage");
 
   std::error_code error;
-  auto file = env.OpenForWriting(record_file, error);
+  auto file = env.OpenForWriting(call.record_file, error);
   if (!file) WriteFailed(error);
   velsys::WritableFile& raw = *file;  // owned by the writer, which appends to it unbuffered
-  velmora::acquire::RecordFileWriter writer(std::move(file), env.AnsiCodePage());
+  contract::RecordFileWriter writer(std::move(file), env.AnsiCodePage());
   std::vector<std::string> fields;
   std::size_t written = 0;
   for (const auto& record : *records) {
@@ -126,6 +130,17 @@ void ExportFromFixture(velsys::Env& env, const std::string& fixture_path, const 
   }
   if (written == stop_after) StopMidWrite(writer, hang);
   if (auto e = writer.Close()) WriteFailed(e);
+}
+
+}  // namespace
+
+std::unique_ptr<CompanyModel> FixtureSource::Open() {
+  std::ifstream in(path_);
+  if (!in) throw BridgeError(velcom::E_FAIL, "The fixture " + path_ + " cannot be read");
+  auto doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded() || !doc.is_object())
+    throw BridgeError(velcom::E_FAIL, "The fixture " + path_ + " is not a JSON object");
+  return std::make_unique<FixtureRecords>(std::move(doc));
 }
 
 }  // namespace halyard

@@ -1,4 +1,4 @@
-#include "platform/bridge/server/query_sql.h"
+#include "platform/bridge/server/query/sql.h"
 
 #include <algorithm>
 #include <array>

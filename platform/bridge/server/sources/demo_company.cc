@@ -1,4 +1,4 @@
-#include "platform/bridge/server/demo_company.h"
+#include "platform/bridge/server/sources/demo_company.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/bridge/server/demo_tables.h"
-#include "platform/bridge/server/private_files.h"
-#include "platform/bridge/server/schema.h"
+#include "platform/bridge/server/sources/demo_tables.h"
+#include "platform/bridge/server/sources/private_files.h"
+#include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sqlite.h"
 #include "platform/sys/convert.h"
 

@@ -1,16 +1,19 @@
-#include "platform/bridge/server/query_options.h"
+#include "platform/bridge/server/query/options.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 
+#include "platform/bridge/contract/option_keys.h"
 #include "platform/bridge/server/bridge_error.h"
-#include "platform/bridge/server/query_catalog.h"
+#include "platform/bridge/server/query/catalog.h"
 #include "platform/sys/convert.h"
 
 namespace halyard {
 namespace {
+
+using contract::Option;
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -24,32 +27,31 @@ std::string Trim(std::string_view text) {
   return std::string(text);
 }
 
-std::string Setting(const SettingsMap& settings, const char* key) {
-  auto it = settings.find(key);
+std::string Setting(const SettingsMap& settings, Option option) {
+  auto it = settings.find(std::string(contract::KeyOf(option)));
   return it == settings.end() ? "" : it->second;
 }
 
-[[noreturn]] void Refuse(const char* key, const std::string& value, const std::string& expected) {
-  throw BridgeError(velcom::E_INVALIDARG,
-                    std::string("The setting ") + key + " holds \"" + value + "\", which the bridge does not know (" +
-                        expected + ")");
+[[noreturn]] void Refuse(Option option, const std::string& value, const std::string& expected) {
+  throw BridgeError(velcom::E_INVALIDARG, "The setting " + std::string(contract::KeyOf(option)) + " holds \"" + value +
+                                              "\", which the bridge does not know (" + expected + ")");
 }
 
 // A value compared without regard to letter case against a table.
 template <class T, std::size_t N>
-T Choose(const SettingsMap& settings, const char* key, const std::array<std::pair<const char*, T>, N>& table,
+T Choose(const SettingsMap& settings, Option option, const std::array<std::pair<const char*, T>, N>& table,
          const char* expected) {
-  const std::string value = Trim(Setting(settings, key));
+  const std::string value = Trim(Setting(settings, option));
   const std::string lower = Lower(value);
   for (const auto& [text, choice] : table) {
     if (lower == Lower(text)) return choice;
   }
-  Refuse(key, value, expected);
+  Refuse(option, value, expected);
 }
 
-std::vector<std::string> FieldCaptions(const SettingsMap& settings, const char* key) {
+std::vector<std::string> FieldCaptions(const SettingsMap& settings, Option option) {
   std::vector<std::string> out;
-  const std::string list = Setting(settings, key);
+  const std::string list = Setting(settings, option);
   std::size_t start = 0;
   while (start <= list.size()) {
     const std::size_t comma = list.find(',', start);
@@ -68,16 +70,16 @@ std::string IsoDay(double date) {
 }
 
 // A bound of the modification time: a date alone covers its whole day.
-std::optional<std::string> ModifiedBound(const SettingsMap& settings, const char* key, bool upper) {
-  const std::string value = Trim(Setting(settings, key));
+std::optional<std::string> ModifiedBound(const SettingsMap& settings, Option option, bool upper) {
+  const std::string value = Trim(Setting(settings, option));
   if (value.empty()) return std::nullopt;
   auto date = velsys::ParseDate(value);
-  if (!date) Refuse(key, value, "a date such as 3/31/2025 or 2025-03-31, with an optional time");
+  if (!date) Refuse(option, value, "a date such as 3/31/2025 or 2025-03-31, with an optional time");
   const bool whole_day = *date == std::floor(*date);
   double bound = *date;
   if (upper) bound = whole_day ? *date + 1 : *date + 1.0 / 86400;
   std::string stamp = velsys::FormatIsoDateTime(bound);
-  if (stamp.empty()) Refuse(key, value, "a date within the years 100 to 9999");
+  if (stamp.empty()) Refuse(option, value, "a date within the years 100 to 9999");
   stamp[10] = ' ';
   return stamp;
 }
@@ -117,7 +119,7 @@ bool NameLess::operator()(const std::string& a, const std::string& b) const {
 }
 
 std::string QueryTypeOf(const SettingsMap& settings) {
-  std::string type = Setting(settings, "kvQueryType");
+  std::string type = Setting(settings, Option::kQueryType);
   return Trim(type).empty() ? "kvTransactionListGeneral" : type;
 }
 
@@ -127,30 +129,30 @@ QueryOptions ReadQueryOptions(const SettingsMap& settings, double low_date, doub
   if (FindQuery(o.query_type) == nullptr) {
     std::string known;
     for (const QueryDef& q : AllQueries()) known += (known.empty() ? "" : ", ") + std::string(q.type);
-    Refuse("kvQueryType", o.query_type, "one of " + known);
+    Refuse(Option::kQueryType, o.query_type, "one of " + known);
   }
   o.cash_basis = o.query_type == "kvTransactionListGeneralCashBasis";
   o.low_date = IsoDay(low_date);
   o.high_date = IsoDay(high_date);
-  o.summary_rows = Choose(settings, "kvQuerySubtotalType", kSubtotals, "empty or summaryRows");
-  o.fields = FieldCaptions(settings, "fieldList");
-  o.sum_fields = FieldCaptions(settings, "sumFieldList");
-  o.subset = Choose(settings, "kvTransactionSubset", kSubsets,
+  o.summary_rows = Choose(settings, Option::kQuerySubtotalType, kSubtotals, "empty or summaryRows");
+  o.fields = FieldCaptions(settings, Option::kFieldList);
+  o.sum_fields = FieldCaptions(settings, Option::kSumFieldList);
+  o.subset = Choose(settings, Option::kTransactionSubset, kSubsets,
                     "empty, allSalesDetail, allPurchasesDetail, allCashDisbursementsDetail, "
                     "allCashReceiptsDetail or allPayrollDetail");
-  o.posting = Choose(settings, "kvPostingStatus", kPostings, "empty, kvPostingEither, kvPostingPosting or kvPostingNonPosting");
-  o.detail = Choose(settings, "kvTransactionDetailLevel", kDetailLevels, "empty, summaryOnly or detailOnly");
-  o.name_filter = Trim(Setting(settings, "kvNameFilter"));
-  o.name_kind = Choose(settings, "kvNameTypeFilter", kNameKinds, "empty, customer, vendor, employee or other");
-  o.name_kind_level = Choose(settings, "kvNameTypeFilterLevel", kNameKindLevels, "empty, transaction or detail");
-  o.account_filter = Trim(Setting(settings, "kvAccountFilter"));
-  o.source_account_filter = Trim(Setting(settings, "kvSourceAccountFilter"));
-  o.week_start = Choose(settings, "kvDOWStart", kWeekStarts,
+  o.posting = Choose(settings, Option::kPostingStatus, kPostings, "empty, kvPostingEither, kvPostingPosting or kvPostingNonPosting");
+  o.detail = Choose(settings, Option::kTransactionDetailLevel, kDetailLevels, "empty, summaryOnly or detailOnly");
+  o.name_filter = Trim(Setting(settings, Option::kNameFilter));
+  o.name_kind = Choose(settings, Option::kNameTypeFilter, kNameKinds, "empty, customer, vendor, employee or other");
+  o.name_kind_level = Choose(settings, Option::kNameTypeFilterLevel, kNameKindLevels, "empty, transaction or detail");
+  o.account_filter = Trim(Setting(settings, Option::kAccountFilter));
+  o.source_account_filter = Trim(Setting(settings, Option::kSourceAccountFilter));
+  o.week_start = Choose(settings, Option::kDOWStart, kWeekStarts,
                         "empty for Sunday, a day of the week such as Monday or Mon, or its number, 1 for Sunday to 7 "
                         "for Saturday");
-  o.modified_from = ModifiedBound(settings, "kvModDateFrom", false);
-  o.modified_before = ModifiedBound(settings, "kvModDateTo", true);
-  o.summary_sort = Choose(settings, "kvSummarySort", kBooleans, "True or False");
+  o.modified_from = ModifiedBound(settings, Option::kModDateFrom, false);
+  o.modified_before = ModifiedBound(settings, Option::kModDateTo, true);
+  o.summary_sort = Choose(settings, Option::kSummarySort, kBooleans, "True or False");
   return o;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/bridge/server/retyped_text.h"
+#include "platform/bridge/server/output/retyped_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/bridge/server/schema.h"
+#include "platform/bridge/server/sources/schema.h"
 
 namespace halyard {
 

@@ -1,4 +1,4 @@
-#include "product/acquire/key_stream.h"
+#include "platform/bridge/contract/key_stream.h"
 
 #include <array>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "product/acquire/record_file.h"
+#include "platform/bridge/contract/record_format.h"
 
-namespace velmora::acquire {
+namespace halyard::contract {
 namespace {
 
 constexpr std::size_t kKeySize = kRecordKey.size();
@@ -84,4 +84,4 @@ std::uint64_t ApplyKeyStream(const char* source, char* target, std::size_t size,
   return seen;
 }
 
-}  // namespace velmora::acquire
+}  // namespace halyard::contract

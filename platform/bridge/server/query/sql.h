@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/bridge/server/query_catalog.h"
-#include "platform/bridge/server/query_options.h"
+#include "platform/bridge/server/query/catalog.h"
+#include "platform/bridge/server/query/options.h"
 #include "platform/bridge/server/sqlite.h"
 
 namespace halyard {

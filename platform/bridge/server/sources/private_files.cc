@@ -1,4 +1,4 @@
-#include "platform/bridge/server/private_files.h"
+#include "platform/bridge/server/sources/private_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/bridge/server/value_format.h"
+#include "platform/bridge/server/output/value_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/bridge/server/retyped_text.h"
+#include "platform/bridge/server/output/retyped_text.h"
 
 namespace halyard {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/bridge/server/spill_file.h"
+#include "platform/bridge/server/output/spill_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

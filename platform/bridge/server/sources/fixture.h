@@ -1,4 +1,4 @@
-// The fixture source: a JSON object whose keys are values of "kvQueryType"
+// The fixture source, for tests: a JSON object whose keys are values of "kvQueryType"
 // (exact case) or "*" for any other, each value an array of records (arrays
 // of field strings; record 1 the company record, record 2 the header), or
 // {"fail": "0x80004005"} to fail with that status without writing, or
@@ -11,13 +11,20 @@
 
 #include <string>
 
-#include "platform/sys/env.h"
+#include "platform/bridge/server/sources/company_source.h"
 
 namespace halyard {
 
-// Throws BridgeError for a failing entry, a query type with no entry, or a
-// fixture that cannot be read.
-void ExportFromFixture(velsys::Env& env, const std::string& fixture_path, const std::string& query_type,
-                       const std::string& record_file);
+// Its model is the fixture's records: the call's query type picks an entry,
+// and the other options are not looked at.
+class FixtureSource final : public CompanySource {
+ public:
+  explicit FixtureSource(std::string path) : path_(std::move(path)) {}
+  // Throws BridgeError for a fixture that cannot be read or is no JSON object.
+  std::unique_ptr<CompanyModel> Open() override;
+
+ private:
+  std::string path_;
+};
 
 }  // namespace halyard

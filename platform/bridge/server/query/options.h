@@ -1,5 +1,5 @@
 // The query a RunExport call runs: its two dates and the options of the
-// settings store (application "VAROZAVU", section "Options"), checked.
+// settings store (contract/option_keys.h), checked.
 #pragma once
 
 #include <map>

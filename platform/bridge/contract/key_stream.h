@@ -1,11 +1,12 @@
-// The record file's scrambling: each byte of a record XORed with the key
-// character its position selects. Applying it twice gives the text back.
+// The record file's scrambling (record_format.h): each byte of a record XORed
+// with the key character its position selects. Applying it twice gives the
+// text back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace velmora::acquire {
+namespace halyard::contract {
 
 // XORs size bytes of a record, starting offset bytes into the record, from
 // source into target (which may be the same place). Returns the bytes written
@@ -16,4 +17,4 @@ std::uint64_t ApplyKeyStream(const char* source, char* target, std::size_t size,
 // Whether the value ApplyKeyStream returned has a byte above 0x7F.
 inline bool AnyHighBit(std::uint64_t ored) { return (ored & 0x8080808080808080ULL) != 0; }
 
-}  // namespace velmora::acquire
+}  // namespace halyard::contract
