@@ -30,3 +30,6 @@ if(NOT velmora_python_dirs_status EQUAL 0)
 endif()
 list(GET velmora_python_dirs 0 VELMORA_PYTHON_SYSTEM_DIR)
 list(GET velmora_python_dirs 1 VELMORA_PYTHON_LOCAL_DIR)
+
+# The package in the build tree: PYTHONPATH=build/python imports it.
+set(VELMORA_PYTHON_PACKAGE_DIR ${CMAKE_BINARY_DIR}/python/velcom)
