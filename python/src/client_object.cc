@@ -1,11 +1,13 @@
 #include "python/src/client_object.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/com/error_info.h"
 #include "platform/com/late_call.h"
 #include "platform/com/registration.h"
 #include "python/src/errors.h"
+#include "python/src/python_dispatch.h"
 #include "python/src/values.h"
 
 namespace velcom_python {
@@ -62,9 +64,17 @@ py::object ClientObject::Call(const std::string& member, const py::args& args) {
   }
   // What the type library does not declare may be a property or a method.
   const velcom::WORD flags = decl ? velcom::DISPATCH_METHOD : velcom::DISPATCH_METHOD | velcom::DISPATCH_PROPERTYGET;
+  // A call that hands the component Python objects keeps the GIL: their
+  // callbacks need it, one or two for every cell of a worksheet, and taking
+  // it back each time costs more than the callbacks themselves. Any other
+  // call lets other Python threads run while it lasts.
+  const bool calls_back = std::any_of(values.begin(), values.end(), [](const velcom::Variant& v) {
+    return v.vt() == velcom::VT_DISPATCH && PythonObjectOf(v.get()->pdispVal);
+  });
   velcom::Invocation call;
-  {
-    // The component may call back into Python objects of ours from here.
+  if (calls_back) {
+    call = velcom::InvokeByName(object_.get(), member, values, flags);
+  } else {
     py::gil_scoped_release unlocked;
     call = velcom::InvokeByName(object_.get(), member, values, flags);
   }

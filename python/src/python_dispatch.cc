@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/com/bstr.h"
@@ -46,6 +48,56 @@ std::optional<std::string> FindAttribute(py::handle object, const std::string& n
     if (EqualsIgnoringCase(text, name)) return text;
   }
   return std::nullopt;
+}
+
+// What a DISPID names on objects of one class, resolved once: the class's
+// own attributes (methods, properties) are the same for all its objects.
+// Entries hold their class, so that its address is never reused for another.
+// Used under the GIL only.
+class ClassAttributes {
+ public:
+  // The name resolved before for objects of this one's class, if any.
+  py::object Cached(py::handle object, DISPID id) const {
+    auto it = names_.find(Key{Py_TYPE(object.ptr()), id});
+    return it != names_.end() ? it->second.name : py::object();
+  }
+
+  // The attribute's name, or an empty object when the object has none.
+  py::object Find(py::handle object, DISPID id, const std::string& spelled) {
+    PyTypeObject* type = Py_TYPE(object.ptr());
+    const Key key{type, id};
+    if (auto it = names_.find(key); it != names_.end()) return it->second.name;
+    const std::optional<std::string> name = FindAttribute(object, spelled);
+    if (!name) return {};
+    py::str text(*name);
+    if (PyObject_HasAttr(reinterpret_cast<PyObject*>(type), text.ptr()))
+      names_.emplace(key, Entry{py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(type)), text});
+    return text;
+  }
+
+ private:
+  using Key = std::pair<PyTypeObject*, DISPID>;
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<const void*>()(key.first) ^ (std::hash<DISPID>()(key.second) << 1);
+    }
+  };
+  struct Entry {
+    py::object type;
+    py::object name;
+  };
+  std::unordered_map<Key, Entry, KeyHash> names_;
+};
+
+ClassAttributes& Attributes() {
+  static auto* cache = std::make_unique<ClassAttributes>().release();  // lives as long as the interpreter
+  return *cache;
+}
+
+py::object Call(const py::object& callable, const py::tuple& args) {
+  PyObject* result = PyObject_Call(callable.ptr(), args.ptr(), nullptr);
+  if (result == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(result);
 }
 
 bool IsMethod(py::handle value) {
@@ -135,18 +187,24 @@ class PythonDispatch final : public velcom::IDispatch {
       for (velcom::UINT k = 0; k < dp.cArgs - first; ++k) args[k] = ToPython(dp.rgvarg[dp.cArgs - 1 - k]);
 
       if (member == velcom::DISPID_VALUE) return InvokeDefault(flags, args, result);
-      const std::optional<std::string> spelled = NameOfDispid(member);
-      if (!spelled) return velcom::DISP_E_MEMBERNOTFOUND;
-      const std::optional<std::string> attribute = FindAttribute(object_, *spelled);
+      py::object attribute = Attributes().Cached(object_, member);
+      if (!attribute) {
+        const std::optional<std::string> spelled = NameOfDispid(member);
+        if (!spelled) return velcom::DISP_E_MEMBERNOTFOUND;
+        attribute = Attributes().Find(object_, member, *spelled);
+        // A put of an attribute the object lacks makes one, named as spelled.
+        if (!attribute && put) attribute = py::str(*spelled);
+      }
 
       if (put) {
         if (args.size() != 0) return velcom::DISP_E_BADPARAMCOUNT;  // no indexed properties
-        object_.attr(attribute.value_or(*spelled).c_str()) = ToPython(dp.rgvarg[0]);
+        const py::object& name = attribute;
+        if (PyObject_SetAttr(object_.ptr(), name.ptr(), ToPython(dp.rgvarg[0]).ptr()) != 0) throw py::error_already_set();
         return velcom::S_OK;
       }
       if (!attribute) return velcom::DISP_E_MEMBERNOTFOUND;
-      py::object value = object_.attr(attribute->c_str());
-      if (args.size() != 0 || IsMethod(value)) value = value(*args);
+      py::object value = object_.attr(attribute);
+      if (args.size() != 0 || IsMethod(value)) value = Call(value, args);
       SetResult(result, value);
       return velcom::S_OK;
     } catch (py::error_already_set& error) {
@@ -166,7 +224,7 @@ class PythonDispatch final : public velcom::IDispatch {
   // DISPID_VALUE: calling the object, or indexing it.
   HRESULT InvokeDefault(velcom::WORD flags, const py::tuple& args, velcom::VARIANT* result) {
     if (PyCallable_Check(object_.ptr())) {
-      SetResult(result, object_(*args));
+      SetResult(result, Call(object_, args));
     } else if (args.size() != 0 && py::hasattr(object_, "__getitem__")) {
       SetResult(result, object_[args.size() == 1 ? py::object(args[0]) : py::object(args)]);
     } else {

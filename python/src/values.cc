@@ -12,6 +12,20 @@ namespace {
 
 using velcom::Variant;
 
+py::object StringToPython(velcom::BSTR text) {
+  int little_endian = -1;
+  const velcom::UINT length = velcom::SysStringLen(text);
+  PyObject* out = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text ? text : u""), 2 * length, "replace",
+                                        &little_endian);
+  if (out == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(out);
+}
+
+bool IsClientObject(py::handle value) {
+  static PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(py::type::of<ClientObject>().ptr());
+  return PyObject_TypeCheck(value.ptr(), type);
+}
+
 bool IsInt(py::handle value) { return PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr()); }
 
 // An int as Long when it fits, else as a double.
@@ -25,7 +39,7 @@ Variant FromInt(py::handle value) {
 
 Variant ObjectFrom(py::handle value, const velcom::IID* declared) {
   if (value.is_none()) return Variant::Dispatch(nullptr);
-  if (py::isinstance<ClientObject>(value)) return Variant::Dispatch(value.cast<ClientObject&>().get());
+  if (IsClientObject(value)) return Variant::Dispatch(value.cast<ClientObject&>().get());
   velcom::ComPtr<velcom::IDispatch> wrapper = WrapPythonObject(py::reinterpret_borrow<py::object>(value), declared);
   return Variant::Dispatch(wrapper.get());
 }
@@ -76,7 +90,7 @@ py::object ToPython(const velcom::VARIANT& value) {
     case velcom::VT_I4: return py::int_(ref ? *v->plVal : v->lVal);
     case velcom::VT_R8: return py::float_(ref ? *v->pdblVal : v->dblVal);
     case velcom::VT_DATE: return DateToPython(ref ? *v->pdate : v->date);
-    case velcom::VT_BSTR: return py::str(velcom::ToUtf8(ref ? *v->pbstrVal : v->bstrVal));
+    case velcom::VT_BSTR: return StringToPython(ref ? *v->pbstrVal : v->bstrVal);
     case velcom::VT_BOOL: return py::bool_((ref ? *v->pboolVal : v->boolVal) != velcom::VARIANT_FALSE);
     case velcom::VT_ERROR: return py::int_(static_cast<std::uint32_t>(ref ? *v->pscode : v->scode));
     case velcom::VT_DISPATCH:

@@ -17,45 +17,75 @@ skips that cell. The workbook's defined names, global or local to the sheet,
 resolve in Range(name).
 """
 
-import re
-
+from openpyxl.cell.cell import Cell
 from openpyxl.styles.numbers import BUILTIN_FORMATS
-from openpyxl.utils.cell import column_index_from_string, range_boundaries
+from openpyxl.utils.cell import range_boundaries
 
-from velcom import type_text
+from velcom._velcom import _cell_position, _openpyxl_cell_value
 
 __all__ = ["OpenpyxlWorksheet"]
 
 MAX_ROWS = 1_048_576
 MAX_COLUMNS = 16_384
 
-_CELL = re.compile(r"\$?([A-Za-z]{1,3})\$?([0-9]{1,7})")
-_COLUMNS = {}  # "AB" -> 28, filled as addresses come
+
+def _store(sheet, row, col, value):
+    """Puts `value` into one cell as typing it would: a text typed by the
+    engine's rules (a refused one raises ValueError and changes nothing),
+    anything else as it is."""
+    if value.__class__ is str:
+        # The text is typed already: the cell takes the value and its type
+        # as they are, without openpyxl guessing them again. A worksheet
+        # gets a cell per field of every record, so this goes to openpyxl's
+        # cell table (_cells, _current_row, as its own _add_cell keeps them).
+        stored, data_type, number_format = _openpyxl_cell_value(value)
+    elif value is None:
+        stored, data_type, number_format = None, "n", 0
+    else:
+        cell = sheet.cell(row=row, column=col)
+        cell.value = value
+        return
+    cells = sheet._cells
+    cell = cells.get((row, col))
+    if cell is None:
+        if stored is None:
+            return
+        cell = cells[row, col] = Cell(sheet, row=row, column=col)
+        if row > sheet._current_row:  # as Worksheet._add_cell keeps it
+            sheet._current_row = row
+    cell._value = stored
+    cell.data_type = data_type
+    if number_format:
+        cell.number_format = BUILTIN_FORMATS[number_format]
 
 
-def _column(letters):
-    number = _COLUMNS.get(letters)
-    if number is None:
-        number = _COLUMNS[letters] = column_index_from_string(letters.upper())
-    return number
+class _Cell:
+    """One cell of an openpyxl worksheet."""
 
+    __slots__ = ("_sheet", "_row", "_col")
 
-def _cell_value(value):
-    """What a put of `value` stores: (value, number format or None)."""
-    if not isinstance(value, str):
-        return value, None
-    kind, typed, extra = type_text(value)
-    if kind == "text":
-        return typed, None
-    if kind in ("number", "date"):
-        return typed, BUILTIN_FORMATS.get(extra) if extra else None
-    if kind == "bad_formula":
-        raise ValueError(f"{value!r} is not a formula")
-    return typed, None  # empty (None), bool, formula, text formula
+    def __init__(self, sheet, row, col):
+        self._sheet = sheet
+        self._row = row
+        self._col = col
+
+    @property
+    def Value(self):
+        cell = self._sheet._cells.get((self._row, self._col))
+        return None if cell is None else cell.value
+
+    @Value.setter
+    def Value(self, value):
+        _store(self._sheet, self._row, self._col, value)
+
+    def ClearContents(self):
+        _store(self._sheet, self._row, self._col, None)
+
+    Count = 1
 
 
 class _Range:
-    """One cell, or a rectangle of cells, of an openpyxl worksheet."""
+    """A rectangle of cells of an openpyxl worksheet."""
 
     __slots__ = ("_sheet", "_bounds")
 
@@ -73,26 +103,15 @@ class _Range:
     def Value(self):
         min_col, min_row, max_col, max_row = self._bounds
         cells = self._sheet._cells
-        if (min_col, min_row) == (max_col, max_row):
-            cell = cells.get((min_row, min_col))
-            return None if cell is None else cell.value
         return tuple(tuple(cells[(r, c)].value if (r, c) in cells else None for c in range(min_col, max_col + 1))
                      for r in range(min_row, max_row + 1))
 
     @Value.setter
     def Value(self, value):
-        stored, number_format = _cell_value(value)
-        sheet = self._sheet
+        if isinstance(value, str):
+            _openpyxl_cell_value(value)  # refused before any cell changes
         for row, col in self._cells():
-            if stored is None:
-                cell = sheet._cells.get((row, col))
-                if cell is not None:
-                    cell.value = None
-                continue
-            cell = sheet.cell(row=row, column=col)
-            cell.value = stored
-            if number_format is not None:
-                cell.number_format = number_format
+            _store(self._sheet, row, col, value)
 
     def ClearContents(self):
         self.Value = None
@@ -111,25 +130,34 @@ class _Range:
         return (max_col - min_col + 1) * (max_row - min_row + 1)
 
 
+def _range(sheet, address):
+    """The cell or cells at "B3", "$B$3" or "A1:C4"; None for anything else
+    (a defined name)."""
+    position = _cell_position(address)
+    if position is not None:
+        return _Cell(sheet, *position)
+    bounds = _parse_range(address)
+    if bounds is None:
+        return None
+    if bounds[0] == bounds[2] and bounds[1] == bounds[3]:
+        return _Cell(sheet, bounds[1], bounds[0])
+    return _Range(sheet, bounds)
+
+
 class _Rows:
     def __init__(self, count):
         self.Count = count
 
 
 def _parse_range(address):
-    """(min_col, min_row, max_col, max_row) of "B3", "$B$3" or "A1:C4"; None
-    for anything else (a defined name)."""
-    match = _CELL.fullmatch(address)
-    if match:
-        col, row = _column(match.group(1)), int(match.group(2))
-        return (col, row, col, row) if 1 <= row <= MAX_ROWS and col <= MAX_COLUMNS else None
-    if ":" in address:
-        try:
-            bounds = range_boundaries(address.replace("$", ""))
-        except ValueError:
-            return None
-        return bounds if None not in bounds else None
-    return None
+    """(min_col, min_row, max_col, max_row) of "A1:C4" or "$A$1:$C$4"."""
+    if ":" not in address:
+        return None
+    try:
+        bounds = range_boundaries(address.replace("$", ""))
+    except ValueError:
+        return None
+    return bounds if None not in bounds else None
 
 
 class OpenpyxlApplication:
@@ -159,10 +187,7 @@ class OpenpyxlApplication:
         """A range of the workbook's active sheet, or a defined name as that
         sheet sees it."""
         active = self._sheet.worksheet.parent.active
-        bounds = _parse_range(address)
-        if bounds is not None:
-            return _Range(active, bounds)
-        return _named_range(active, address)
+        return _range(active, address) or _named_range(active, address)
 
 
 class OpenpyxlWorksheet:
@@ -184,10 +209,7 @@ class OpenpyxlWorksheet:
         return _Range(self.worksheet, (1, 1, MAX_COLUMNS, MAX_ROWS))
 
     def Range(self, address):
-        bounds = _parse_range(address)
-        if bounds is not None:
-            return _Range(self.worksheet, bounds)
-        return _named_range(self.worksheet, address)
+        return _range(self.worksheet, address) or _named_range(self.worksheet, address)
 
 
 def _named_range(worksheet, name):
@@ -211,10 +233,10 @@ def _named_range(worksheet, name):
     if len(destinations) != 1:
         raise KeyError(f"{name} does not name one range")
     title, cells = destinations[0]
-    bounds = _parse_range(cells)
-    if bounds is None or title not in book.sheetnames:
+    found = _range(book[title], cells) if title in book.sheetnames else None
+    if found is None:
         raise KeyError(f"{name} does not name cells of this workbook")
-    return _Range(book[title], bounds)
+    return found
 
 
 def _defined_names(book, worksheet):
