@@ -23,15 +23,6 @@ struct CallRequest {
   std::vector<std::string> args;
 };
 
-// The member's declaration in the class's type library, when it has one.
-const velcom::MemberDesc* Declaration(const velcom::TypeLibHandle& lib, const velcom::CLSID& clsid,
-                                      const std::string& member) {
-  if (!lib) return nullptr;
-  const velcom::CoClassDesc* coclass = velcom::FindCoClass(*lib.get(), clsid);
-  if (coclass == nullptr || coclass->default_interface == nullptr) return nullptr;
-  return velcom::FindMember(*coclass->default_interface, std::string_view(member));
-}
-
 // Types one command-line argument for its parameter. A text that does not
 // read as the parameter's type goes as a string, for the member to accept or
 // refuse: the failure the caller sees is the object's own.
@@ -87,7 +78,7 @@ int RunCall(const CallRequest& request) {
   velcom::ClsidFromProgId(request.progid, &clsid);
   velcom::TypeLibHandle lib;
   velcom::LoadTypeLibForClass(clsid, &lib);  // without one, arguments go as strings
-  const velcom::MemberDesc* decl = Declaration(lib, clsid, request.member);
+  const velcom::MemberDesc* decl = velcom::FindDeclaration(lib, clsid, request.member);
 
   std::vector<velcom::Variant> values(request.args.size());
   std::vector<std::string> names(request.args.size()), before(request.args.size());

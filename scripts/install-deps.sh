@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev libzip-dev libpugixml-dev libxlsxwriter-dev
   nlohmann-json3-dev libcli11-dev zlib1g-dev libexpat1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-openpyxl hyperfine time libxml2-utils
+  python3 python3-openpyxl python3-pytest pybind11-dev python3-dev dpkg-dev hyperfine time libxml2-utils
   clang libclang-rt-14-dev
   libreoffice-calc-nogui
 )
