@@ -7,6 +7,7 @@
 #include "platform/bridge/server/bridge_error.h"
 #include "platform/bridge/server/demo_company.h"
 #include "platform/bridge/server/private_files.h"
+#include "platform/bridge/server/sources/gnucash/book_source.h"
 
 namespace halyard {
 
@@ -27,7 +28,9 @@ CompanySource ResolveCompanySource() {
       return {CompanySource::Kind::kFixture, std::string(value.substr(kFixturePrefix.size()))};
     if (!std::filesystem::is_regular_file(std::string(value)))
       throw BridgeError(velcom::E_FAIL, "The company file " + std::string(value) + " does not exist");
-    return {CompanySource::Kind::kCompanyFile, std::string(value)};
+    // A GnuCash book is told from its first bytes; a file of no known kind fails here.
+    const bool book = gnucash::DetectFileKind(std::string(value)) != gnucash::FileKind::kCompanyFile;
+    return {book ? CompanySource::Kind::kGnuCashBook : CompanySource::Kind::kCompanyFile, std::string(value)};
   }
   const std::string demo = DefaultDemoCompanyPath();
   // Built beside and renamed into place, so a concurrent first use never

@@ -8,7 +8,7 @@
 namespace halyard {
 
 struct CompanySource {
-  enum class Kind { kCompanyFile, kFixture } kind;
+  enum class Kind { kCompanyFile, kFixture, kGnuCashBook } kind;
   std::string path;
 };
 

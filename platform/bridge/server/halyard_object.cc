@@ -6,6 +6,7 @@
 #include "platform/bridge/server/export.h"
 #include "platform/bridge/server/fixture.h"
 #include "platform/bridge/server/query_options.h"
+#include "platform/bridge/server/sources/gnucash/book_source.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
 #include "product/acquire/query_settings.h"
@@ -77,6 +78,14 @@ class HalyardLink final : public velcom::ComObject<HalyardLink, IHalyardLink> {
       const CompanySource source = ResolveCompanySource();
       if (source.kind == CompanySource::Kind::kFixture) {
         ExportFromFixture(env, source.path, QueryTypeOf(settings), file);
+      } else if (source.kind == CompanySource::Kind::kGnuCashBook) {
+        const QueryOptions options = ReadQueryOptions(settings, low_date, high_date);
+        if (gnucash::IsUnkeptQuery(options.query_type))
+          throw BridgeError(velcom::E_INVALIDARG, "The query " + options.query_type +
+                                                      " asks for payroll data, which the GnuCash book " +
+                                                      source.path + " does not keep");
+        const std::string company = gnucash::CompanyFileOfBook(source.path, gnucash::DetectFileKind(source.path));
+        ExportFromCompanyFile(env, company, options, file);
       } else {
         ExportFromCompanyFile(env, source.path, ReadQueryOptions(settings, low_date, high_date), file);
       }
