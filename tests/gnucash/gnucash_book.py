@@ -296,6 +296,15 @@ def make(kind, out, bulk):
             os.remove(os.path.join(os.path.dirname(os.path.abspath(out)), name))
 
 
+def full_name(account):
+    """Its levels below the root joined with ":" (GnuCash's own separator is a preference)."""
+    names = []
+    while account is not None and account.GetType() != gnucash.ACCT_TYPE_ROOT:
+        names.insert(0, account.GetName())
+        account = account.get_parent()
+    return ":".join(names)
+
+
 def figures(path, high):
     high_time = int(datetime.datetime.strptime(high + " 23:59:59", "%Y-%m-%d %H:%M:%S").timestamp())
     with tempfile.TemporaryDirectory() as tmp:
@@ -309,7 +318,7 @@ def figures(path, high):
             for a in s.book.get_root_account().get_descendants():
                 splits = a.GetSplitList()
                 total = sum((sp.GetValue().to_double() for sp in splits), 0.0)
-                out[a.get_full_name()] = {
+                out[full_name(a)] = {
                     "lines": len(splits),
                     "amount": round(total, 2),
                     "balance": round(a.GetBalanceAsOfDate(high_time).to_double(), 4),

@@ -7,9 +7,25 @@
 #include "platform/bridge/server/bridge_error.h"
 #include "platform/bridge/server/demo_company.h"
 #include "platform/bridge/server/private_files.h"
+#include "platform/bridge/server/schema.h"
+#include "platform/bridge/server/sqlite.h"
 #include "platform/bridge/server/sources/gnucash/book_source.h"
 
 namespace halyard {
+namespace {
+
+// A demo company that an earlier build wrote in an older schema is made again.
+bool IsCurrentCompanyFile(const std::string& path) {
+  try {
+    Database db(path, Database::Mode::kReadOnly);
+    auto version = db.Prepare("PRAGMA user_version");
+    return version.Step() && version.Int(0) == kSchemaVersion;
+  } catch (const SqliteError&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 std::string DefaultDemoCompanyPath() {
   namespace fs = std::filesystem;
@@ -35,7 +51,7 @@ CompanySource ResolveCompanySource() {
   const std::string demo = DefaultDemoCompanyPath();
   // Built beside and renamed into place, so a concurrent first use never
   // reads half a file.
-  if (!std::filesystem::exists(demo)) WriteDemoCompany(demo, DemoCompanyOptions{});
+  if (!std::filesystem::exists(demo) || !IsCurrentCompanyFile(demo)) WriteDemoCompany(demo, DemoCompanyOptions{});
   // One that an earlier build left readable by others is narrowed.
   KeepPrivate(std::filesystem::path(demo).parent_path());
   KeepPrivate(demo);

@@ -57,7 +57,7 @@ std::string Head(const std::string& path, std::size_t count, bool inflate) {
 
 // What the first bytes show, for a description: text as it is, else hex.
 std::string Shown(std::string_view head) {
-  head = head.substr(0, 16);
+  head = head.substr(0, std::min(head.find_first_of("\r\n"), std::size_t{16}));
   bool text = !head.empty();
   for (unsigned char c : head) text = text && (c >= 0x20 && c < 0x7f);
   if (text) return std::string("\"").append(head).append("\"");
