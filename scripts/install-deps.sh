@@ -11,6 +11,7 @@ packages=(
   python3 python3-openpyxl hyperfine time libxml2-utils
   clang libclang-rt-14-dev
   libreoffice-calc-nogui
+  gnucash python3-gnucash libdbd-sqlite3
 )
 
 missing=()
