@@ -42,6 +42,9 @@ for name, restype, argtypes in [
     ("xaccSplitSetAccount", None, [ctypes.c_void_p, ctypes.c_void_p]),
     ("xaccAccountBeginEdit", None, [ctypes.c_void_p]),
     ("xaccAccountCommitEdit", None, [ctypes.c_void_p]),
+    ("xaccLogDisable", None, []),
+    ("qof_event_suspend", None, []),
+    ("qof_event_resume", None, []),
 ]:
     function = getattr(ENGINE, name)
     function.restype, function.argtypes = restype, argtypes
@@ -252,10 +255,16 @@ def build_small_book(book):
 
 
 def build_bulk(book, count):
+    # No transaction log and no events while the bulk is entered; the
+    # accounts are held open so that each commit does not re-sort them.
+    ENGINE.xaccLogDisable()
+    ENGINE.qof_event_suspend()
     b = Builder(book)
     b.account("Checking", gnucash.ACCT_TYPE_BANK, code="1010")
     b.account("Sales", gnucash.ACCT_TYPE_INCOME, code="4000")
     b.account("Supplies", gnucash.ACCT_TYPE_EXPENSE, code="6100")
+    for a in b.accounts.values():
+        a.BeginEdit()
     start = datetime.date(2024, 1, 1)
     for i in range(count):
         date = start + datetime.timedelta(days=i % 366)
@@ -264,6 +273,9 @@ def build_bulk(book, count):
         sign = -1 if other == "Sales" else 1
         b.transaction(datetime.datetime(date.year, date.month, date.day, 10, 59), f"Entry {i}", [
             (other, sign * cents, None, f"memo {i}"), ("Checking", -sign * cents, None, "")], num=str(i))
+    for a in b.accounts.values():
+        a.CommitEdit()
+    ENGINE.qof_event_resume()
 
 
 def make(kind, out, bulk):
