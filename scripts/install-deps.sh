@@ -11,6 +11,7 @@ packages=(
   python3 python3-openpyxl python3-pytest pybind11-dev python3-dev dpkg-dev hyperfine time libxml2-utils
   clang libclang-rt-14-dev
   libreoffice-calc-nogui
+  gnucash python3-gnucash libdbd-sqlite3
 )
 
 missing=()

@@ -20,7 +20,7 @@ cmake -S . -B "$build" -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --target velmora_fuzzers -j "$(nproc)"
 
 targets=(${FUZZ_TARGETS:-record_reader_fuzzer text_line_fuzzer xml_section_fuzzer xml_tables_fuzzer
-                          convert_fuzzer settings_fuzzer xlsx_fuzzer})
+                          convert_fuzzer settings_fuzzer xlsx_fuzzer xml_book_fuzzer})
 jobs=${FUZZ_JOBS:-$(nproc)}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

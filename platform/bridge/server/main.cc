@@ -11,6 +11,7 @@
 #include "platform/bridge/server/output/dump.h"
 #include "platform/bridge/server/sources/demo_company.h"
 #include "platform/bridge/server/sources/demo_company_source.h"
+#include "platform/bridge/server/sources/gnucash/inspect.h"
 #include "platform/com/error_info.h"
 #include "platform/com/registration.h"
 #include "platform/com/remote/server.h"
@@ -70,6 +71,11 @@ int main(int argc, char** argv) {
   auto* dump_cmd = app.add_subcommand("dump", "Print a record file as JSON (an array of records of fields)");
   dump_cmd->add_option("FILE", dump_file, "The record file")->required();
 
+  std::string inspect_file;
+  auto* inspect_cmd = app.add_subcommand(
+      "inspect", "Print what the bridge sees in a company file or GnuCash book: its kind, company, counts and dates");
+  inspect_cmd->add_option("FILE", inspect_file, "The company file or GnuCash book")->required();
+
   // --help is inherited by the subcommands; --version is given to each.
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
     command->set_version_flag("--version", kVersion);
@@ -88,6 +94,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (*dump_cmd) return halyard::DumpRecordFile(dump_file, std::cout, std::cerr);
+    if (*inspect_cmd) {
+      halyard::gnucash::InspectCompanyFile(inspect_file, std::cout);
+      return 0;
+    }
   } catch (const std::exception& e) {
     std::cerr << "halyard: " << e.what() << "\n";
     return 4;

@@ -209,7 +209,7 @@ constexpr ColumnDef kAccountColumns[] = {
     {"DESCRIPTION", "a.description", K::kText},
     {"TAX_LINE", "a.tax_line", K::kText},
     {"BALANCE",
-     "COALESCE((SELECT SUM(x.amount) FROM transaction_lines x JOIN transactions y ON y.id = x.transaction_id "
+     "COALESCE((SELECT SUM(COALESCE(x.account_amount, x.amount)) FROM transaction_lines x JOIN transactions y ON y.id = x.transaction_id "
      "WHERE x.account_id = a.id AND y.is_posting = 1 AND y.date <= :high), 0)",
      K::kMoney},
     {"IS_ACTIVE", "a.is_active", K::kBoolean},

@@ -193,6 +193,7 @@ CREATE TABLE transaction_lines (
   wage_base REAL,              -- wages a tax line was figured on
   istt REAL,                   -- income subject to tax
   amount REAL NOT NULL,
+  account_amount REAL,         -- in the account's commodity when that is not the transaction's currency
   cleared INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX transaction_lines_transaction ON transaction_lines (transaction_id, line_no);

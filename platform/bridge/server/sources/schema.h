@@ -9,7 +9,7 @@
 namespace halyard {
 
 // The version stored in PRAGMA user_version; a file of another version is refused.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 extern const std::string_view kCompanySchema;
 

@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""GnuCash books as the company source, through the host as a user runs it.
+
+The books are written by GnuCash's own engine (gnucash_book.py), and every
+figure is checked against what GnuCash computes for the same book. Skips
+(exit 77) where GnuCash's Python bindings are not installed.
+
+    gnucash_export_test.py BUILD_DIR
+"""
+import csv
+import gzip
+import hashlib
+import json
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.environ.get("VELMORA_BUILD_DIR", "build")
+BOOK_TOOL = os.path.join(HERE, "gnucash_book.py")
+VELMORA = os.path.join(BUILD, "bin", "velmora")
+HALYARD = os.path.join(BUILD, "bin", "halyard")
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, **kw)
+
+
+def snapshot(folder):
+    """Every file in the folder with the SHA-256 of its bytes."""
+    out = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            out[name] = hashlib.sha256(f.read()).hexdigest()
+    return out
+
+
+class GnuCashBooks(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="velmora-gnucash-")
+        env = dict(os.environ)
+        for key in ("HALYARD_COMPANY", "HALYARD_LOG"):
+            env.pop(key, None)
+        env.update({"VELCOM_REGISTRY": os.path.join(cls.tmp, "registry"),
+                    "VELMORA_SETTINGS": os.path.join(cls.tmp, "settings.ini"),
+                    "XDG_DATA_HOME": os.path.join(cls.tmp, "data"),
+                    "XDG_CACHE_HOME": os.path.join(cls.tmp, "cache"),
+                    "TMPDIR": os.path.join(cls.tmp, "tmp"), "TZ": "Europe/London"})
+        os.makedirs(env["TMPDIR"])
+        cls.env = env
+        for args in ([HALYARD, "--regserver"], [VELMORA, "register", os.path.join(BUILD, "lib", "libvelmora.so")]):
+            r = run(args, env=env)
+            assert r.returncode == 0, r.stderr
+        cls.books = {}
+        cls.figures = {}
+        for kind in ("xml", "sqlite"):
+            folder = os.path.join(cls.tmp, kind)
+            os.makedirs(folder)
+            book = os.path.join(folder, "books.gnucash")
+            r = run([BOOK_TOOL, "make", "--kind", kind, "--out", book], env=env)
+            assert r.returncode == 0, r.stderr
+            r = run([BOOK_TOOL, "figures", book, "--high", "2024-06-30"], env=env)
+            assert r.returncode == 0, r.stderr
+            cls.books[kind] = book
+            cls.figures[kind] = json.loads(r.stdout)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def velmora(self, book, *args):
+        return run([VELMORA, *args], env=dict(self.env, HALYARD_COMPANY=book), cwd=self.tmp)
+
+    def export(self, book, query, low="2024-01-01", high="2024-12-31", *more):
+        out = os.path.join(self.tmp, "out", query + ".csv")
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        r = self.velmora(book, "text", "--from", low, "--to", high, "--query", query, "--out", out, *more)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(out, newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        os.remove(out)
+        return rows
+
+    def test_figures_agree_with_gnucash(self):
+        for kind, book in self.books.items():
+            with self.subTest(kind=kind):
+                gnucash = self.figures[kind]
+                lines = self.export(book, "kvTransactionListGeneral")
+                balances = {row["NAME"]: float(row["BALANCE"])
+                            for row in self.export(book, "kvCOA", "2024-01-01", "2024-06-30")}
+                self.assertEqual(set(balances), set(gnucash))
+                for account, want in gnucash.items():
+                    mine = [row for row in lines if row["ACCOUNT"] == account]
+                    self.assertEqual(len(mine), want["lines"], account)
+                    self.assertAlmostEqual(sum(float(r["AMOUNT"]) for r in mine), want["amount"], places=2,
+                                           msg=account)
+                    # BALANCE is in the account's commodity: shares, euros, dollars.
+                    self.assertAlmostEqual(balances[account], want["balance"], places=2, msg=account)
+
+    def test_business_documents_and_names(self):
+        for kind, book in self.books.items():
+            with self.subTest(kind=kind):
+                lines = self.export(book, "kvTransactionListGeneral")
+                kinds = {(r["TYPE"], r["NAME"], r["NAME_TYPE"]) for r in lines}
+                self.assertLessEqual({("Invoice", "Harbour Lights Ltd", "Customer"),
+                                      ("Payment", "Harbour Lights Ltd", "Customer"),
+                                      ("Bill", "Paper & Ink Co", "Vendor"),
+                                      ("Bill Payment", "Paper & Ink Co", "Vendor"),
+                                      ("Bill", "Ada Quill", "Employee"),
+                                      ("General Journal", "", "")}, kinds)
+                self.assertNotIn("Rent (template)", {r["MEMO"] for r in lines})
+                voided = [r for r in lines if r["NUM"] == "V-1"]
+                self.assertEqual([r["AMOUNT"] for r in voided], ["0.00", "0.00"])
+                self.assertIn("Entered twice", voided[0]["MEMO"])
+                customers = self.export(book, "kvCustomerNames")
+                self.assertEqual(len(customers), 1)
+                c = customers[0]
+                self.assertEqual((c["NAME_STREET_1"], c["NAME_STREET_2"], c["NAME_CITY"], c["NAME_STATE"]),
+                                 ("Billing Dept", "12 Quay Street", "Portsmouth PO1 3AB", "United Kingdom"))
+                self.assertEqual((c["NAME_SHIP_STREET_1"], c["PHONE"], c["EMAIL"], c["TERMS"]),
+                                 ("Goods In", "+44 23 9200 0000", "accounts@harbour.example", "Net 30"))
+                self.assertEqual((c["CF01_ID"], c["CF02_Fax"]), ("C-001", "+44 23 9200 0001"))
+
+    def test_company_information_in_xml(self):
+        book = self.books["xml"]
+        out = os.path.join(self.tmp, "company.xml")
+        r = self.velmora(book, "xml", "--from", "2024-01-01", "--to", "2024-12-31", "--query", "kvCoInfo",
+                         "--out", out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = ET.tostring(ET.parse(out).getroot(), encoding="unicode")
+        for value in ("Quill &amp; Harbour Consulting", "1 Chapel Row", "Bath BA1 1AA", "GB 123 4567 89"):
+            self.assertIn(value, text)
+
+    def test_book_is_left_as_it_was_while_gnucash_holds_it(self):
+        # GnuCash's locks: a .LCK file beside an XML book, a gnclock row in an SQLite book.
+        for kind, book in self.books.items():
+            with self.subTest(kind=kind):
+                folder = os.path.join(self.tmp, "locked-" + kind)
+                os.makedirs(folder)
+                held = os.path.join(folder, "held.gnucash")
+                shutil.copyfile(book, held)
+                if kind == "xml":
+                    with open(held + ".LCK", "w") as f:
+                        f.write("held by GnuCash\n")
+                else:
+                    with sqlite3.connect(held) as db:
+                        db.execute("INSERT INTO gnclock (Hostname, PID) VALUES ('desk', 4242)")
+                    db.close()
+                before = snapshot(folder)
+                for query in ("kvTransactionListGeneral", "kvCOA", "kvNames"):
+                    self.export(held, query)
+                self.assertEqual(snapshot(folder), before)
+
+    def test_inspect_shows_what_the_bridge_sees(self):
+        for kind, book in self.books.items():
+            with self.subTest(kind=kind):
+                r = run([HALYARD, "inspect", book], env=self.env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                seen = dict(line.split(": ", 1) for line in r.stdout.splitlines())
+                self.assertEqual(seen["kind"], "GnuCash SQLite book" if kind == "sqlite"
+                                 else "GnuCash XML book (gzip-compressed)")
+                self.assertEqual(seen["company"], "Quill & Harbour Consulting")
+                self.assertEqual(int(seen["accounts"]), len(self.figures[kind]))
+                self.assertEqual(int(seen["lines"]), sum(f["lines"] for f in self.figures[kind].values()))
+                self.assertEqual((seen["customers"], seen["vendors"], seen["employees"]), ("1", "1", "1"))
+                self.assertEqual(seen["dates"], "2024-01-02 to 2024-12-30")
+
+    def test_payroll_queries_fail_naming_query_and_book(self):
+        for query in ("kvPayrollList", "kvPayrollItems", "kvEmployees"):
+            with self.subTest(query=query):
+                out = os.path.join(self.tmp, "payroll.csv")
+                r = self.velmora(self.books["xml"], "text", "--from", "2024-01-01", "--to", "2024-12-31",
+                                 "--query", query, "--out", out)
+                self.assertEqual(r.returncode, 4, r.stderr)
+                self.assertIn(query, r.stderr)
+                self.assertIn(self.books["xml"], r.stderr)
+                self.assertIn("0x80070057", r.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_damaged_and_foreign_files_fail_with_what_was_found(self):
+        with gzip.open(self.books["xml"]) as f:
+            text = f.read()
+        compressed = open(self.books["xml"], "rb").read()
+        laughs = (b'<?xml version="1.0"?><!DOCTYPE gnc-v2 [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>'
+                  b"<gnc-v2><gnc:book>&b;</gnc:book></gnc-v2>")
+        cases = [
+            ("truncated.gnucash", compressed[: len(compressed) // 2], "ends early"),
+            ("cut-xml.gnucash", gzip.compress(text[: len(text) // 2]), "not well-formed"),
+            ("entities.gnucash", laughs, "declares entities"),
+            ("deep.gnucash", b"<gnc-v2>" + b"<a>" * 500 + b"</a>" * 500 + b"</gnc-v2>", "nests elements"),
+            ("notes.gnucash", b"Dear diary,\n", '"Dear diary,'),
+            ("other.gnucash", b'<?xml version="1.0"?><html></html>', "root element is <html>"),
+            ("empty.gnucash", b"", "empty"),
+            ("zipped-text.gnucash", gzip.compress(b"plain words"), "gzip-compressed"),
+        ]
+        for name, data, found in cases:
+            with self.subTest(name=name):
+                path = os.path.join(self.tmp, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                out = os.path.join(self.tmp, "damaged.csv")
+                r = self.velmora(path, "text", "--from", "2024-01-01", "--to", "2024-12-31", "--query",
+                                 "kvTransactionListGeneral", "--out", out)
+                self.assertEqual(r.returncode, 4, r.stderr)
+                self.assertIn(found, r.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_cache_is_reused_until_the_book_changes(self):
+        folder = os.path.join(self.tmp, "cached")
+        os.makedirs(folder)
+        book = os.path.join(folder, "cached.gnucash")
+        shutil.copyfile(self.books["sqlite"], book)
+        cache = os.path.join(self.env["XDG_CACHE_HOME"], "velmora")
+        mine = lambda: sorted(n for n in os.listdir(cache) if self.cache_of(n, book))  # noqa: E731
+        first = self.export(book, "kvCOA")
+        made = mine() if os.path.isdir(cache) else []
+        self.assertEqual(len(made), 1)
+        self.assertEqual(os.stat(cache).st_mode & 0o777, 0o700)
+        self.assertEqual(os.stat(os.path.join(cache, made[0])).st_mode & 0o777, 0o600)
+        stamp = os.stat(os.path.join(cache, made[0])).st_mtime_ns
+        self.assertEqual(self.export(book, "kvCOA"), first)
+        self.assertEqual(os.stat(os.path.join(cache, made[0])).st_mtime_ns, stamp)
+        # GnuCash enters a transaction: the next export sees it.
+        with sqlite3.connect(book) as db:
+            db.execute("UPDATE accounts SET code = '9999' WHERE name = 'Checking'")
+        db.close()
+        numbers = {r["NAME"]: r["ACCOUNT_NUMBER"] for r in self.export(book, "kvCOA")}
+        self.assertEqual(numbers["Assets:Checking"], "9999")
+        self.assertEqual(len(mine()), 1)
+        self.assertNotEqual(mine(), made)
+
+    def cache_of(self, name, book):
+        inode = "%x" % os.stat(book).st_ino
+        return name.startswith("book-") and ("-%s-" % inode) in name
+
+
+if __name__ == "__main__":
+    if run(["/usr/bin/python3", "-c", "import gnucash"]).returncode != 0:
+        print("SKIP: GnuCash's Python bindings (python3-gnucash) are not installed")
+        sys.exit(77)
+    unittest.main(verbosity=2)
