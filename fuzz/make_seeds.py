@@ -52,13 +52,16 @@ COMPANY = fields(b"3", b"Riverbend Landscape Services, Inc.", b"1200 Harbor Way"
 
 
 def record_reader():
+    """The last byte is the flags, the one before it the reader's buffer size
+    less one (unless flag 8 asks for the usual buffer)."""
     file = record(COMPANY.replace(b"\x1f", b"\0")) + record(b"NAME\0AMOUNT") + record(b"Caf\xe9 & Co\0=\"00123\"")
-    write("record_reader_fuzzer", "three-records", file + b"\x01")
-    write("record_reader_fuzzer", "truncated-unknown-size", file + record(b"cut short")[:-3] + b"\x00")
+    write("record_reader_fuzzer", "three-records", file + b"\x07\x01")
+    write("record_reader_fuzzer", "three-records-usual-buffer", file + b"\x09")
+    write("record_reader_fuzzer", "truncated-unknown-size", file + record(b"cut short")[:-3] + b"\x0f\x00")
     write("record_reader_fuzzer", "zero-and-negative", record(b"a\0b\0") + struct.pack("<i", 0) +
-          record(b"after the end") + struct.pack("<i", -7) + b"\x11")
-    write("record_reader_fuzzer", "failing-read", file + b"\x00\x00\x30\x05")
-    write("record_reader_fuzzer", "structured", b"\x00" + fdp_strings(b"one\0two", b"\xe9t\xe9") + b"\x07\x02\x03")
+          record(b"after the end") + struct.pack("<i", -7) + b"\x00\x11")
+    write("record_reader_fuzzer", "failing-read", file + b"\x00\x00\x30\x1f\x05")
+    write("record_reader_fuzzer", "structured", b"\x00" + fdp_strings(b"one\0two", b"\xe9t\xe9") + b"\x38\x02\x03\x03")
 
 
 def text_line():

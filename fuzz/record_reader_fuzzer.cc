@@ -1,7 +1,13 @@
 // The record reader against a plain decoder written here: every record in
 // both text forms, then its fields through NextField and NextFieldUnwrapped
 // against a plain split. Files of known and unknown size, a read that fails
-// part way, and records long enough to bypass the reader's buffer.
+// part way, and a reader buffer of 1 to 256 bytes (or the usual 256 KiB), so
+// that records of a few bytes already bypass it or straddle refills.
+//
+// Input (FuzzedDataProvider): the last byte holds the flags (1 size known,
+// 2 records made from the input, 4 a failing read, 8 the usual buffer, the
+// high nibble the code page); then the buffer size less one unless 8 is set,
+// the failing offset when 4 is set, and the file or its records.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -137,8 +143,9 @@ void CheckFields(const std::string& record) {
 }
 
 void ReadAll(std::string_view file, const std::vector<Expected>& calls, const velsys::CodePage& page,
-             RecordText form, bool size_known, std::size_t fail_at) {
-  RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(file, size_known, fail_at), page);
+             RecordText form, bool size_known, std::size_t fail_at, std::size_t buffer_size) {
+  RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(file, size_known, fail_at), page,
+                          buffer_size);
   std::string text;
   bool truncated = false;  // sticks once a call was cut short
   for (const Expected& call : calls) {
@@ -152,9 +159,7 @@ void ReadAll(std::string_view file, const std::vector<Expected>& calls, const ve
     FUZZ_CHECK(code == call.code);
     if (code == 0) {
       FUZZ_CHECK(text == (form == RecordText::kCodePage ? call.text : velsys::AnsiToUtf8(call.text, page)));
-      // Fields are split by the same code whatever the record's length; the
-      // long records only slow the run down.
-      if (form == RecordText::kUtf8 && text.size() < 4096) CheckFields(text);
+      if (form == RecordText::kUtf8) CheckFields(text);
     }
     truncated |= call.truncated;
     FUZZ_CHECK(reader.truncated() == truncated);
@@ -180,24 +185,20 @@ const velsys::CodePage& PickPage(std::uint8_t choice) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const auto flags = input.ConsumeIntegral<std::uint8_t>();
-  const bool size_known = flags & 1, structured = flags & 2, failing = flags & 4, long_allowed = flags & 8;
+  const bool size_known = flags & 1, structured = flags & 2, failing = flags & 4, usual_buffer = flags & 8;
   const velsys::CodePage& page = PickPage(flags >> 4);
+  const std::size_t buffer_size =
+      usual_buffer ? RecordFileReader::kDefaultBufferSize : std::size_t{input.ConsumeIntegral<std::uint8_t>()} + 1;
   const std::size_t fail_at = failing ? input.ConsumeIntegralInRange<std::size_t>(0, 1 << 20) : std::string::npos;
 
   std::string file;
   if (structured) {
-    // Records from the input, scrambled here; one long one bypasses the buffer.
-    bool long_record = !long_allowed;
+    // Records from the input, scrambled here, some with a wrong length.
     while (input.remaining_bytes() > 0) {
       const auto kind = input.ConsumeIntegral<std::uint8_t>();
       std::string text = input.ConsumeRandomLengthString(512);
-      if ((kind & 7) == 7 && !text.empty() && !long_record) {
-        long_record = true;
-        const std::size_t target = 256 * 1024 + input.ConsumeIntegralInRange<std::size_t>(0, 70000);
-        while (text.size() < target) text.append(text.substr(0, target - text.size()));
-      }
       std::int32_t length = static_cast<std::int32_t>(text.size());
-      if ((kind & 0x38) == 0x38) length += input.ConsumeIntegralInRange<std::int32_t>(-3, 3);  // a wrong length
+      if ((kind & 0x38) == 0x38) length += input.ConsumeIntegralInRange<std::int32_t>(-3, 3);
       AppendLength(file, length);
       Scramble(text);
       file += text;
@@ -208,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<Expected> calls = Decode(file);
   for (const RecordText form : {RecordText::kCodePage, RecordText::kUtf8}) {
-    ReadAll(file, calls, page, form, size_known, fail_at);
+    ReadAll(file, calls, page, form, size_known, fail_at, buffer_size);
   }
   return 0;
 }

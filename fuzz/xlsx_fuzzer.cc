@@ -1,21 +1,20 @@
-// The .xlsx reader (Excel::Open) on any bytes, with limits small enough that
-// no input can make it inflate or store much. A package that opens has its
-// sheets, cells and names looked at, is saved, and opens again.
+// The .xlsx reader (what Excel::Open reads a file with) on any bytes, with
+// limits small enough that no input can make it inflate or store much. A
+// package that opens has its sheets, cells and names looked at, is saved,
+// and opens again. Everything stays in memory: no file per input.
 //
 // An input that starts with "PK" is the package itself. Any other is its
 // parts, packed here so that the mutations reach the parts' XML rather than
 // the zip's checksums: parts separated by 0x1E, each its name, 0x1F, its bytes.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/excel/automation/excel.h"
+#include "platform/excel/cells/workbook.h"
 #include "platform/excel/package/package_builder.h"
 #include "platform/excel/package/workbook_error.h"
 
@@ -35,28 +34,7 @@ velexcel::ReadLimits SmallLimits() {
   return limits;
 }
 
-// The input as a file without touching the disk.
-class MemoryFd {
- public:
-  MemoryFd(const std::uint8_t* data, std::size_t size) : fd_(memfd_create("xlsx", 0)) {
-    if (fd_ < 0) std::abort();
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t n = write(fd_, data + done, size - done);
-      if (n <= 0) std::abort();
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ~MemoryFd() { close(fd_); }
-  MemoryFd(const MemoryFd&) = delete;
-  MemoryFd& operator=(const MemoryFd&) = delete;
-  std::filesystem::path path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
- private:
-  int fd_;
-};
-
-void LookAt(const velexcel::Excel& excel) {
-  const velexcel::Workbook& book = excel.workbook();
+void LookAt(const velexcel::Workbook& book) {
   for (std::size_t s = 0; s < book.sheet_count(); ++s) {
     const velexcel::Sheet& sheet = book.sheet(s);
     (void)book.FindSheet(sheet.name());
@@ -69,7 +47,7 @@ void LookAt(const velexcel::Excel& excel) {
     }
   }
   for (const velexcel::DefinedName& name : book.names()) (void)book.ResolveName(name.name, name.local_sheet);
-  (void)excel.memory_bytes();
+  (void)book.memory_bytes();
 }
 
 std::string PackageOf(std::string_view input) {
@@ -84,10 +62,17 @@ std::string PackageOf(std::string_view input) {
     }
     begin = end + 1;
   }
-  return velexcel::BuildPackage(parts);
+  return velexcel::BuildPackage(parts, velexcel::PartCompression::kStore);
 }
 
 }  // namespace
+
+// libzip stamps every entry it writes with the local time; with no TZ,
+// glibc reads /etc/localtime again for each one.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("TZ", "UTC0", 1);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string package;
@@ -96,30 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const velexcel::WorkbookError&) {
     return 0;  // no parts, or two of one name: nothing to pack
   }
-  const MemoryFd input(reinterpret_cast<const std::uint8_t*>(package.data()), package.size());
-  std::optional<velexcel::Excel> excel;
+  std::unique_ptr<velexcel::Workbook> book;
   try {
-    excel.emplace(velexcel::Excel::Open(input.path(), SmallLimits()));
+    book = velexcel::Workbook::OpenBytes(std::move(package), SmallLimits());
   } catch (const velexcel::WorkbookError&) {
     return 0;  // not a workbook this engine reads
   }
-  LookAt(*excel);
+  LookAt(*book);
 
   // Saved, it opens again with the same sheets.
-  static const std::filesystem::path directory = [] {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("xlsx-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
-  }();
-  const std::filesystem::path saved = directory / "saved.xlsx";
-  excel->Save(saved);
   velexcel::ReadLimits larger = SmallLimits();
   larger.max_total_bytes *= 4;
   larger.max_sheet_bytes *= 4;
   larger.max_strings_bytes *= 4;
   larger.max_small_part_bytes *= 4;
   larger.max_markup_bytes *= 4;
-  const velexcel::Excel reopened = velexcel::Excel::Open(saved, larger);
-  FUZZ_CHECK(reopened.workbook().sheet_count() == excel->workbook().sheet_count());
+  const auto reopened = velexcel::Workbook::OpenBytes(book->SaveBytes("saved.xlsx"), larger);
+  FUZZ_CHECK(reopened->sheet_count() == book->sheet_count());
   return 0;
 }

@@ -25,6 +25,9 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
+# final_stat LOG NAME: one of libFuzzer's closing stat:: numbers.
+final_stat() { grep -m1 -o "stat::$2: *[0-9]*" "$1" | grep -o '[0-9]*$'; }
+
 run_one() {
   local target=$1 corpus="$scratch/$1/corpus" findings="$build/findings/$1"
   mkdir -p "$corpus" "$findings"
@@ -35,7 +38,10 @@ run_one() {
      "$build/fuzz/$target" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" \
        >"$scratch/$target.log" 2>&1; then
-    echo "fuzz: $target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$scratch/$target.log" | grep -o '[0-9]*$') runs, nothing found"
+    local log="$scratch/$target.log"
+    echo "fuzz: $target: $(final_stat "$log" number_of_executed_units) runs" \
+      "($(final_stat "$log" average_exec_per_sec)/s), $(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1)," \
+      "nothing found"
   else
     echo "fuzz: $target FAILED; reproducer in $findings/, log:" >&2
     tail -n 60 "$scratch/$target.log" >&2

@@ -40,7 +40,13 @@ enum class RecordText { kUtf8, kCodePage };
 // the largest record whatever the size of the file.
 class RecordFileReader {
  public:
-  RecordFileReader(std::unique_ptr<velsys::ReadableFile> file, const velsys::CodePage& page);
+  static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+
+  // buffer_size (at least 1) is how much is read from the file at a time (no
+  // more than a file of known size holds); longer stretches of a record go
+  // straight into it. A small buffer lets a small file take every path.
+  RecordFileReader(std::unique_ptr<velsys::ReadableFile> file, const velsys::CodePage& page,
+                   std::size_t buffer_size = kDefaultBufferSize);
 
   // Opens a record file, decoding it in the environment's code page; nullptr
   // with the run-time error number on failure.

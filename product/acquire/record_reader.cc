@@ -12,17 +12,24 @@ using halyard::contract::AnyHighBit;
 using halyard::contract::ApplyKeyStream;
 using halyard::contract::kRecordLengthBytes;
 
-constexpr std::size_t kBufferSize = 256 * 1024;
-// How far a record of a file of unknown size grows at a time.
-constexpr std::size_t kGrowStep = 1024 * 1024;
+// How far a record of a file of unknown size grows at a time, in buffers.
+constexpr std::size_t kGrowBuffers = 4;
 
 int ErrorNumber(std::error_code error) { return velsys::RuntimeErrorFromSystemError(error); }
+
+// A file known to hold less than the buffer needs no more room than that:
+// most record files are a few records long.
+std::size_t BufferSizeFor(const velsys::ReadableFile& file, std::size_t wanted) {
+  const auto remaining = file.Remaining();
+  const std::size_t size = remaining && *remaining < wanted ? static_cast<std::size_t>(*remaining) : wanted;
+  return std::max<std::size_t>(size, 1);
+}
 
 }  // namespace
 
 RecordFileReader::RecordFileReader(std::unique_ptr<velsys::ReadableFile> file,
-                                   const velsys::CodePage& page)
-    : file_(std::move(file)), page_(page), buffer_(kBufferSize) {}
+                                   const velsys::CodePage& page, std::size_t buffer_size)
+    : file_(std::move(file)), page_(page), buffer_(BufferSizeFor(*file_, std::max<std::size_t>(buffer_size, 1))) {}
 
 std::unique_ptr<RecordFileReader> RecordFileReader::Open(velsys::Env& env, std::string_view path,
                                                          int& error_number) {
@@ -128,11 +135,12 @@ int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
   const std::uint64_t left = static_cast<std::uint64_t>(length) <= buffered ? buffered : BytesLeft();
   const bool size_known = left != UINT64_MAX;
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
+  const std::size_t grow_step = kGrowBuffers * buffer_.size();
   high_bits_ = 0;
   std::size_t filled = 0;
   while (filled < wanted) {
     const std::size_t step =
-        size_known ? wanted - filled : std::min(wanted - filled, std::max(kGrowStep, filled));
+        size_known ? wanted - filled : std::min(wanted - filled, std::max(grow_step, filled));
     text.resize(filled + step);
     const std::size_t got = TakeRecordBytes(text.data() + filled, step, filled);
     filled += got;

@@ -8,6 +8,9 @@ namespace {
 
 // Lines are handed to the output once this much is collected.
 constexpr std::size_t kFlushSize = 256 * 1024;
+// The buffer starts at this and doubles while lines come (the flush at
+// kFlushSize empties it): most text files are a few lines.
+constexpr std::size_t kFirstRoom = 4096;
 
 void ThrowIfFailed(std::error_code error) {
   if (!error) return;
@@ -27,7 +30,7 @@ TextLineWriter::TextLineWriter(util::TextOutputFile& output, const std::string& 
       quoter_(delimiter),
       runs_(delimiter.size() == 1 && delimiter.front() != '\0'),
       may_need_quoting_(delimiter.empty() ? '"' : delimiter.front()) {
-  lines_.Room(kFlushSize + 4096);
+  lines_.Room(kFirstRoom);
 }
 
 void TextLineWriter::WriteTextLine(std::string_view record) {

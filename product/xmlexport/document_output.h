@@ -48,6 +48,10 @@ class DocumentOutput {
 
  private:
   static constexpr std::size_t kFlushSize = 256 * 1024;
+  // The buffer starts small (most sections are a few records) and doubles
+  // up to twice the flush size.
+  static constexpr std::size_t kFirstCapacity = 4 * 1024;
+  static constexpr std::size_t kFullCapacity = 2 * kFlushSize;
   void MakeRoom(std::size_t size);
 
   util::TextOutputFile& file_;

@@ -282,6 +282,37 @@ TEST_F(AcquireRecordFile, RecordsLargerThanTheBufferAndManyRecordsStream) {
   EXPECT_EQ(reader->ReadRecord(text), kNoFurtherRecord);
 }
 
+// The buffer only decides how the file is read: whatever its size, and
+// whether or not the file's size is known, the records come back the same,
+// including those longer than the buffer and those the file cuts short.
+TEST_F(AcquireRecordFile, EveryBufferSizeReadsTheSameRecords) {
+  std::string bytes;
+  for (const std::size_t length : {1, 2, 5, 6, 7, 63, 64, 65, 300}) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(i % 5 ? static_cast<char>('a' + i % 26) : '\xE9');
+    bytes += Scrambled(text);
+  }
+  bytes += Scrambled(std::string(40, 'z')).substr(0, 30);
+  for (const bool size_known : {true, false}) {
+    RecordFileReader usual(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
+                           velsys::CodePage::Default());
+    const auto expected = ReadAll(usual, 20);
+    ASSERT_EQ(expected.size(), 11u);
+    EXPECT_EQ(expected[9].text, std::string(26, 'z'));
+    for (const std::size_t buffer : {1, 2, 3, 4, 5, 7, 64, 100}) {
+      RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
+                              velsys::CodePage::Default(), buffer);
+      const auto outcomes = ReadAll(reader, 20);
+      ASSERT_EQ(outcomes.size(), expected.size()) << buffer;
+      for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        EXPECT_EQ(outcomes[i].code, expected[i].code) << buffer << " " << i;
+        EXPECT_EQ(outcomes[i].text, expected[i].text) << buffer << " " << i;
+      }
+      EXPECT_TRUE(reader.truncated()) << buffer;
+    }
+  }
+}
+
 TEST_F(AcquireRecordFile, WriterRefusesWhatTheFileCannotHold) {
   std::error_code error;
   auto writer = RecordFileWriter::Create(velsys::Env::Default(), path_, error);

@@ -8,11 +8,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
 #include "platform/excel/automation/excel.h"
 #include "platform/excel/package/workbook_error.h"
+#include "platform/excel/package/zip_archive.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -103,6 +105,29 @@ TEST(ExcelSave, SavingOverTheOpenedFileReplacesIt) {
   EXPECT_EQ(again.workbook().sheet(0).Find(3, 1)->number(), 100);
   EXPECT_EQ(again.workbook().sheet(1).cell_count(), 4000u);
   EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// Every part of a package, by name.
+std::map<std::string, std::string> PartsOf(std::string package) {
+  const auto zip = velexcel::ZipArchive::OpenBytes(std::move(package));
+  std::map<std::string, std::string> parts;
+  for (std::uint64_t i = 0; i < zip->entry_count(); ++i) parts[zip->name(i)] = zip->Read(i, ~std::uint64_t{0});
+  return parts;
+}
+
+TEST(ExcelSave, SavedInMemoryItIsThePackageTheFileGets) {
+  testing_support::TempDir dir;
+  const fs::path source = dir.path() / "Report.xlsx";
+  WriteBulkyWorkbook(source);
+  auto excel = velexcel::Excel::Open(source);
+  excel.workbook().sheet(0).Put(0, velexcel::Cell::Text(0, excel.workbook().strings().Intern("changed"), 0));
+  excel.Save(dir.path() / "Saved.xlsm");
+  const std::string in_memory = excel.workbook().SaveBytes("Saved.xlsm");
+  EXPECT_EQ(PartsOf(in_memory), PartsOf(FileBytes(dir.path() / "Saved.xlsm")));
+  EXPECT_EQ(FilesIn(dir.path()), 2u) << "the save in memory writes no file";
+  const auto reopened = velexcel::Workbook::OpenBytes(in_memory);
+  EXPECT_EQ(reopened->strings().Get(reopened->sheet(0).Find(0, 0)->text_id()), "changed");
+  EXPECT_EQ(reopened->sheet(1).cell_count(), 4000u);
 }
 
 }  // namespace

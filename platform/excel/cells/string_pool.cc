@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -40,11 +41,16 @@ std::string_view Read(const char* p) {
 }
 
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
 
 }  // namespace
 
 StringPool::SlotTable::SlotTable(std::size_t size) : size_(size) {
-  bytes_ = (size * sizeof(std::uint64_t) + kLargePage - 1) / kLargePage * kLargePage;
+  // A table smaller than a large page (a workbook of few texts) takes small
+  // pages: a large one would be faulted in and cleared whole.
+  const std::size_t wanted = size * sizeof(std::uint64_t);
+  const std::size_t page = wanted >= kLargePage ? kLargePage : kSmallPage;
+  bytes_ = (wanted + page - 1) / page * page;
   void* memory = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
   if (bytes_ >= kLargePage) ::madvise(memory, bytes_, MADV_HUGEPAGE);
@@ -73,8 +79,11 @@ StringPool::SlotTable::~SlotTable() {
 const char* StringPool::Store(std::string_view text) {
   const std::size_t need = PrefixLength(text.size()) + text.size();
   if (need > room_) {
-    const std::size_t size = need > kBlockSize / 4 ? need : kBlockSize;
-    blocks_.push_back(std::make_unique<char[]>(size));
+    // Blocks start small (most workbooks hold a few texts) and double up to
+    // kBlockSize.
+    const std::size_t block = std::min(kBlockSize, kFirstBlockSize << std::min<std::size_t>(blocks_.size(), 8));
+    const std::size_t size = need > kBlockSize / 4 ? need : std::max(block, need);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));  // written before it is read
     block_sizes_.push_back(size);
     cursor_ = blocks_.back().get();
     room_ = size;

@@ -33,6 +33,7 @@ class StringPool {
   void Grow();
 
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstBlockSize = std::size_t{16} << 10;
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<std::size_t> block_sizes_;

@@ -45,6 +45,9 @@ class Workbook {
   // Writes the workbook to `path` through a temporary file in the same
   // folder, renamed over `path` only when complete.
   void Save(const std::filesystem::path& path) const;
+  // The package Save would write to a file of that name (its extension picks
+  // the workbook's content type), made in memory; throws WorkbookError.
+  std::string SaveBytes(const std::filesystem::path& name) const;
 
   std::size_t sheet_count() const { return sheets_.size(); }
   Sheet& sheet(std::size_t index) { return *sheets_[index]; }

@@ -21,7 +21,7 @@ using SourceRef = std::unique_ptr<zip_source_t, SourceReleaser>;
 
 }  // namespace
 
-std::string BuildPackage(const std::vector<PackagePart>& parts) {
+std::string BuildPackage(const std::vector<PackagePart>& parts, PartCompression compression) {
   zip_error_t error;
   zip_error_init(&error);
   SourceRef buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
@@ -35,8 +35,10 @@ std::string BuildPackage(const std::vector<PackagePart>& parts) {
   }
   for (const auto& [name, bytes] : parts) {
     zip_source_t* data = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-    if (data == nullptr || zip_file_add(zip, name.c_str(), data, ZIP_FL_ENC_UTF_8) < 0) {
-      if (data) zip_source_free(data);
+    const zip_int64_t index = data == nullptr ? -1 : zip_file_add(zip, name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0 ||
+        (compression == PartCompression::kStore && zip_set_file_compression(zip, index, ZIP_CM_STORE, 0) < 0)) {
+      if (data && index < 0) zip_source_free(data);
       std::string text = std::string("cannot build a package: ") + zip_strerror(zip);
       zip_discard(zip);
       throw WorkbookError(text);

@@ -10,6 +10,11 @@ namespace velexcel {
 
 using PackagePart = std::pair<std::string, std::string>;  // name, bytes
 
-std::string BuildPackage(const std::vector<PackagePart>& parts);
+// How the parts are held: deflated, as a workbook's are, or stored as they
+// are, which is faster to make (the fuzz target packs parts for every input).
+enum class PartCompression { kDeflate, kStore };
+
+std::string BuildPackage(const std::vector<PackagePart>& parts,
+                         PartCompression compression = PartCompression::kDeflate);
 
 }  // namespace velexcel

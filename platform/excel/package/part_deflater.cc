@@ -125,7 +125,7 @@ void DeflatePool::Wait(DeflateJob* job) {
 }
 
 PartDeflater::PartDeflater(DeflatePool& pool, ScratchFile& out)
-    : pool_(pool), out_(out), current_(kBlockSize + (kBlockSize >> 2)) {
+    : pool_(pool), out_(out), current_(kFirstBufferSize) {
   result_.offset = out_.size();
 }
 

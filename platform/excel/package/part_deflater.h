@@ -59,6 +59,9 @@ class DeflatePool {
 class PartDeflater {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  // A part's first buffer starts small and grows (most parts are a few
+  // kilobytes); the buffers of later blocks are taken whole.
+  static constexpr std::size_t kFirstBufferSize = std::size_t{64} << 10;
 
   PartDeflater(DeflatePool& pool, ScratchFile& out);
   PartDeflater(const PartDeflater&) = delete;

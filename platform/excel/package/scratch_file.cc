@@ -1,6 +1,7 @@
 #include "platform/excel/package/scratch_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,10 @@ ScratchFile::ScratchFile(const std::filesystem::path& directory) {
   if (fd_ < 0) {
     throw WorkbookError("cannot create a scratch file in " + dir + ": " + std::strerror(errno));
   }
+}
+
+ScratchFile::ScratchFile(InMemory) : fd_(::memfd_create("velexcel-scratch", MFD_CLOEXEC)) {
+  if (fd_ < 0) throw WorkbookError(std::string("cannot create a scratch file in memory: ") + std::strerror(errno));
 }
 
 ScratchFile::~ScratchFile() {

@@ -12,6 +12,9 @@ class ScratchFile {
  public:
   // In `directory` (the save's own, so the space is where the result goes).
   explicit ScratchFile(const std::filesystem::path& directory);
+  // In memory, for a save that goes to memory.
+  struct InMemory {};
+  explicit ScratchFile(InMemory);
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
   ~ScratchFile();

@@ -79,6 +79,28 @@ zip_int64_t ServeStoredPart(void* state, void* data, zip_uint64_t length, zip_so
   }
 }
 
+struct SourceFree {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using MemorySource = std::unique_ptr<zip_source_t, SourceFree>;
+
+// What a written buffer source holds.
+std::string ContentsOf(zip_source_t* source, const std::filesystem::path& name) {
+  auto fail = [&] {
+    const std::string text = zip_error_strerror(zip_source_error(source));
+    throw WorkbookError("cannot write " + name.string() + ": " + text);
+  };
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_source_stat(source, &stat) < 0 || !(stat.valid & ZIP_STAT_SIZE)) fail();
+  std::string bytes(static_cast<std::size_t>(stat.size), '\0');
+  if (zip_source_open(source) < 0) fail();
+  const zip_int64_t got = zip_source_read(source, bytes.data(), bytes.size());
+  zip_source_close(source);
+  if (got < 0 || static_cast<std::uint64_t>(got) != stat.size) fail();
+  return bytes;
+}
+
 bool PartNameEquals(std::string_view a, std::string_view b) {
   if (!a.empty() && a.front() == '/') a.remove_prefix(1);
   if (!b.empty() && b.front() == '/') b.remove_prefix(1);
@@ -131,10 +153,13 @@ std::unique_ptr<pugi::xml_document> CopyOf(const pugi::xml_document& document) {
 
 class WorkbookSaver {
  public:
-  WorkbookSaver(const Workbook& workbook, const std::filesystem::path& target)
+  // Writes the package to `target`, or into `*memory` when that is given
+  // (`target` then only names it).
+  WorkbookSaver(const Workbook& workbook, const std::filesystem::path& target, std::string* memory = nullptr)
       : workbook_(workbook),
         target_(target),
-        scratch_(target.parent_path()),
+        memory_(memory),
+        scratch_(memory ? ScratchFile(ScratchFile::InMemory{}) : ScratchFile(target.parent_path())),
         pool_(kCompressionLevel, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)),
         stale_(workbook) {}
 
@@ -161,6 +186,7 @@ class WorkbookSaver {
 
   const Workbook& workbook_;
   const std::filesystem::path target_;
+  std::string* const memory_;
   ScratchFile scratch_;
   DeflatePool pool_;
   const StaleFormulas stale_;
@@ -451,15 +477,26 @@ void WorkbookSaver::WriteSharedStrings(PartDeflater& out) {
 }
 
 void WorkbookSaver::WritePackage() {
-  int code = 0;
-  zip_t* zip = zip_open(target_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (zip == nullptr) {
-    zip_error_t error;
+  zip_t* zip = nullptr;
+  MemorySource memory;
+  zip_error_t error;
+  if (memory_) {
+    zip_error_init(&error);
+    memory.reset(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (memory) zip = zip_open_from_source(memory.get(), ZIP_TRUNCATE, &error);
+    // The archive holds the source from here on; our reference outlives its close.
+    if (zip) zip_source_keep(memory.get());
+  } else {
+    int code = 0;
+    zip = zip_open(target_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     zip_error_init_with_code(&error, code);
+  }
+  if (zip == nullptr) {
     const std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
     throw WorkbookError("cannot write " + target_.string() + ": " + text);
   }
+  zip_error_fini(&error);
   auto fail = [&](const std::string& what) {
     const std::string text = what + ": " + zip_strerror(zip);
     zip_discard(zip);
@@ -502,10 +539,17 @@ void WorkbookSaver::WritePackage() {
     if (!placed.count(part.get())) add_generated(*part);
   }
   if (zip_close(zip) < 0) fail("writing the package");
+  if (memory_) *memory_ = ContentsOf(memory.get(), target_);
 }
 
 void Workbook::Save(const std::filesystem::path& path) const {
   WorkbookSaver(*this, path).Run();
+}
+
+std::string Workbook::SaveBytes(const std::filesystem::path& name) const {
+  std::string bytes;
+  WorkbookSaver(*this, name, &bytes).Run();
+  return bytes;
 }
 
 }  // namespace velexcel

@@ -1,5 +1,6 @@
 #include "platform/excel/package/zip_archive.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -84,6 +85,7 @@ std::optional<std::uint64_t> ZipArchive::Locate(std::string_view name) const {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kSmallBuffer = 4096;
 
 // Fills `buffer` from `file` as far as it goes; the bytes read.
 std::size_t ReadChunk(zip_file_t* file, std::vector<char>& buffer, const std::string& name) {
@@ -177,8 +179,9 @@ std::uint64_t ZipArchive::Stream(std::uint64_t index, std::uint64_t cap,
   zip_stat_t stat;
   const bool small = zip_stat_index(zip_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size <= kChunk;
   if (small) {
-    // Whatever the directory claims, never more than the cap.
-    std::vector<char> buffer(kChunk);
+    // Whatever the directory claims, never more than the cap. The buffer is
+    // the part's size (or a page), not a chunk: most parts are small.
+    std::vector<char> buffer(std::clamp<std::size_t>(static_cast<std::size_t>(stat.size) + 1, kSmallBuffer, kChunk));
     std::uint64_t total = 0;
     for (;;) {
       const std::size_t n = ReadChunk(file.get(), buffer, part);
