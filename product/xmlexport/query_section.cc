@@ -2,6 +2,7 @@
 
 #include "platform/sys/convert.h"
 #include "platform/sys/runtime_error.h"
+#include "product/acquire/query_step.h"
 #include "product/acquire/record_file.h"
 #include "product/util/strings.h"
 #include "product/xmlexport/company_info.h"
@@ -80,16 +81,12 @@ std::string SectionElementName(std::string_view queryType) {
   return MakeXmlName(util::TrimSpaces(queryType), "kvTransactionListGeneral");
 }
 
-bool IsCompanyInfoQuery(std::string_view queryType) {
-  return EqualsIgnoringCase(util::TrimSpaces(queryType), "kvCoInfo");
-}
-
 bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOutput& out,
                        const SectionRequest& request) {
   RecordSource records(env, recordFile);
   std::string record;
   if (!records.Next(record)) return false;  // not even the company record
-  if (IsCompanyInfoQuery(request.queryType)) {
+  if (acquire::IsCompanyQuery(request.queryType)) {
     WriteAppAndCompanyInfo(record, out);
     // The records after the company's are read all the same: a file the
     // bridge did not write whole fails this section as it fails the others.

@@ -30,10 +30,6 @@ struct SectionRequest {
 // names its section "kvTransactionListGeneral".
 std::string SectionElementName(std::string_view queryType);
 
-// Whether the query type asks for the company information ("kvCoInfo" in any
-// letter case, blanks around it allowed).
-bool IsCompanyInfoQuery(std::string_view queryType);
-
 // Writes the section: "<name>", the "<QuerySettings>" when asked for,
 // "<Records>" with every data record, "</Records>", "</name>"; for the
 // company-information query the "<kvAppInfo>" and "<kvCoInfo>" elements
