@@ -17,7 +17,7 @@ void Store(velsys::Env& env, const ExportQuery& query, double& low_date, double 
     type = kGeneralTransactionList;
     low_date = high_date;
   }
-  SaveQuerySetting(env, halyard::contract::KeyOf(halyard::contract::Option::kQueryType), type);
+  SaveQuerySetting(env, halyard::contract::KeyOf(Option::kQueryType), type);
   if (query.options) SaveExportQueryOptions(env, *query.options);
 }
 

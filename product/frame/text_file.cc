@@ -2,6 +2,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/sys/env.h"
+#include "product/frame/export_arguments.h"
 #include "product/textexport/text_export.h"
 
 namespace velmora::frame {
@@ -44,10 +45,10 @@ HRESULT TextFile::GetTextFile(DATE* lowDate, DATE* highDate, BSTR* optputFileNam
         ToUtf8(*optputFileName),
         ToUtf8(*delimiter),
         ToUtf8(*kvQueryType),
-        {ToUtf8(*kvQuerySubtotalType), ToUtf8(*fieldList), ToUtf8(*sumFieldList), ToUtf8(*kvTransactionSubset),
-         ToUtf8(*kvPostingStatus), ToUtf8(*kvTransactionDetailLevel), ToUtf8(*kvNameFilter),
-         ToUtf8(*kvNameTypeFilter), ToUtf8(*kvNameTypeFilterLevel), ToUtf8(*kvSummarySort), ToUtf8(*kvDOWStart),
-         ToUtf8(*kvAccountFilter), ToUtf8(*kvSourceAccountFilter), ToUtf8(*kvModDateFrom), ToUtf8(*kvModDateTo)},
+        ReadOptionArguments({kvQuerySubtotalType, fieldList, sumFieldList, kvTransactionSubset, kvPostingStatus,
+                             kvTransactionDetailLevel, kvNameFilter, kvNameTypeFilter, kvNameTypeFilterLevel,
+                             kvSummarySort, kvDOWStart, kvAccountFilter, kvSourceAccountFilter, kvModDateFrom,
+                             kvModDateTo}),
     };
     // The caller sees the changed arguments whether the export completes or fails.
     const auto return_arguments = [&] {

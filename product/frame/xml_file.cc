@@ -2,6 +2,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/sys/env.h"
+#include "product/frame/export_arguments.h"
 #include "product/frame/object_safety.h"
 #include "product/xmlexport/payroll_string.h"
 #include "product/xmlexport/table_helpers.h"
@@ -57,10 +58,10 @@ HRESULT XMLFile::GetXMLFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName,
         *highDate,
         output_name,
         ToUtf8(*kvQueryType),
-        {ToUtf8(*kvQuerySubtotalType), ToUtf8(*fieldList), ToUtf8(*sumFieldList), ToUtf8(*kvTransactionSubset),
-         ToUtf8(*kvPostingStatus), ToUtf8(*kvTransactionDetailLevel), ToUtf8(*kvNameFilter),
-         ToUtf8(*kvNameTypeFilter), ToUtf8(*kvNameTypeFilterLevel), ToUtf8(*kvSummarySort), ToUtf8(*kvDOWStart),
-         ToUtf8(*kvAccountFilter), ToUtf8(*kvSourceAccountFilter), ToUtf8(*kvModDateFrom), ToUtf8(*kvModDateTo)},
+        ReadOptionArguments({kvQuerySubtotalType, fieldList, sumFieldList, kvTransactionSubset, kvPostingStatus,
+                             kvTransactionDetailLevel, kvNameFilter, kvNameTypeFilter, kvNameTypeFilterLevel,
+                             kvSummarySort, kvDOWStart, kvAccountFilter, kvSourceAccountFilter, kvModDateFrom,
+                             kvModDateTo}),
     };
     // The caller sees the completed name whether the export completes or fails.
     try {

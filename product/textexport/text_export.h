@@ -12,10 +12,6 @@
 
 namespace velmora::textexport {
 
-// The query options the bridge reads besides the query type, as the caller
-// passed them.
-using TextQueryOptions = acquire::ExportQueryOptions;
-
 // GetTextFile's arguments. The call changes lowDate, optputFileName and
 // delimiter as the caller's by-reference arguments change, also when it fails.
 struct TextFileCall {
@@ -24,7 +20,7 @@ struct TextFileCall {
   std::string optputFileName;  // empty, a directory or a file; becomes the completed path
   std::string delimiter;       // becomes the one the lines were written with
   std::string kvQueryType;
-  TextQueryOptions options;
+  acquire::ExportQueryOptions options;
 };
 
 // The messages the export shows (title "Kelvane"); after one the call returns

@@ -124,13 +124,14 @@ velcom::Bstr GetXMLFileAsString(velsys::Env& env, velcom::ComPtr<halyard::IHalya
   double low_date = *low;
   std::string output = document->path();
   XmlFileRequest request{low_date, *high, output, "kvPayrollWorld", {}, true};
-  QueryOptions& o = request.options;
-  o.kvQuerySubtotalType = "summaryRows";
-  o.fieldList = kFieldList;
-  o.sumFieldList = kSumFieldList;
-  o.kvTransactionSubset = "allPayrollDetail";
-  o.kvPostingStatus = "kvPostingEither";
-  o.kvSummarySort = "True";
+  using acquire::Option;
+  acquire::ExportQueryOptions& o = request.options;
+  o[Option::kQuerySubtotalType] = "summaryRows";
+  o[Option::kFieldList] = kFieldList;
+  o[Option::kSumFieldList] = kSumFieldList;
+  o[Option::kTransactionSubset] = "allPayrollDetail";
+  o[Option::kPostingStatus] = "kvPostingEither";
+  o[Option::kSummarySort] = "True";
   GetXMLFile(env, bridge, request);
   return ReadJoinedLines(env, document->path());
 }

@@ -45,33 +45,47 @@ void WriteSetting(DocumentOutput& out, std::string_view name, std::string_view v
   out.WriteLine(line);
 }
 
-// A modification date as "YYYY-MM-DD", empty when it is not a readable date.
+// A date option as "YYYY-MM-DD", empty when it is not a readable date.
 std::string ModDate(std::string_view text) {
   const auto date = velsys::ParseDate(text);
   return date ? velsys::FormatIsoDate(*date) : std::string();
 }
 
+// The options the settings element shows after the query type, in the order
+// the export members take them.
+struct ShownSetting {
+  acquire::Option option;
+  std::string_view element;
+};
+
+constexpr ShownSetting kShownSettings[] = {
+    {acquire::Option::kQuerySubtotalType, "QuerySubtotalType"},
+    {acquire::Option::kFieldList, "Field_List"},
+    {acquire::Option::kSumFieldList, "Sum_Field_List"},
+    {acquire::Option::kTransactionSubset, "TransactionSubset"},
+    {acquire::Option::kPostingStatus, "PostingStatus"},
+    {acquire::Option::kTransactionDetailLevel, "TransactionDetailLevel"},
+    {acquire::Option::kNameFilter, "NameFilter"},
+    {acquire::Option::kNameTypeFilter, "NameTypeFilter"},
+    {acquire::Option::kNameTypeFilterLevel, "NameTypeFilterLevel"},
+    {acquire::Option::kSummarySort, "SummarySort"},
+    {acquire::Option::kDOWStart, "DOWStart"},
+    {acquire::Option::kAccountFilter, "AccountFilter"},
+    {acquire::Option::kSourceAccountFilter, "SourceAccountFilter"},
+    {acquire::Option::kModDateFrom, "ModDateFrom"},
+    {acquire::Option::kModDateTo, "ModDateTo"},
+};
+
 void WriteQuerySettings(DocumentOutput& out, const SectionRequest& request) {
-  const QueryOptions& o = request.options;
   out.WriteLine("<QuerySettings>");
   WriteSetting(out, "Low_Date", velsys::FormatIsoDate(request.lowDate));
   WriteSetting(out, "High_Date", velsys::FormatIsoDate(request.highDate));
   WriteSetting(out, "QueryType", request.queryType);
-  WriteSetting(out, "QuerySubtotalType", o.kvQuerySubtotalType);
-  WriteSetting(out, "Field_List", o.fieldList);
-  WriteSetting(out, "Sum_Field_List", o.sumFieldList);
-  WriteSetting(out, "TransactionSubset", o.kvTransactionSubset);
-  WriteSetting(out, "PostingStatus", o.kvPostingStatus);
-  WriteSetting(out, "TransactionDetailLevel", o.kvTransactionDetailLevel);
-  WriteSetting(out, "NameFilter", o.kvNameFilter);
-  WriteSetting(out, "NameTypeFilter", o.kvNameTypeFilter);
-  WriteSetting(out, "NameTypeFilterLevel", o.kvNameTypeFilterLevel);
-  WriteSetting(out, "SummarySort", o.kvSummarySort);
-  WriteSetting(out, "DOWStart", o.kvDOWStart);
-  WriteSetting(out, "AccountFilter", o.kvAccountFilter);
-  WriteSetting(out, "SourceAccountFilter", o.kvSourceAccountFilter);
-  WriteSetting(out, "ModDateFrom", ModDate(o.kvModDateFrom));
-  WriteSetting(out, "ModDateTo", ModDate(o.kvModDateTo));
+  for (const ShownSetting& setting : kShownSettings) {
+    const std::string& value = request.options[setting.option];
+    const bool date = halyard::contract::OptionOf(setting.option).kind == halyard::contract::OptionKind::kDate;
+    WriteSetting(out, setting.element, date ? ModDate(value) : value);
+  }
   out.WriteLine("</QuerySettings>");
 }
 
@@ -96,7 +110,7 @@ bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOu
   if (!records.Next(record)) return false;  // no header
   const std::vector<ColumnName> columns = ToElementName(record);
   const std::string record_set =
-      GetRecordSetName(request.queryType, request.options.kvQuerySubtotalType, columns);
+      GetRecordSetName(request.queryType, request.options[acquire::Option::kQuerySubtotalType], columns);
   const std::string section = SectionElementName(request.queryType);
 
   out.WriteLine("<" + section + ">");

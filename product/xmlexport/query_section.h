@@ -12,15 +12,11 @@
 
 namespace velmora::xmlexport {
 
-// The query options of an export besides its type and dates, by the names of
-// the settings keys they are written under.
-using QueryOptions = acquire::ExportQueryOptions;
-
 struct SectionRequest {
   std::string_view queryType;  // as given; the section is named after it trimmed
   double lowDate = 0;
   double highDate = 0;
-  const QueryOptions& options;
+  const acquire::ExportQueryOptions& options;
   bool writeQuerySettings = false;
   bool transactionMode = false;
 };

@@ -94,8 +94,8 @@ void WritePayrollWorld(QueryRunner& runner, DocumentOutput& out, XmlFileRequest&
   // The payroll transactions: the bridge is asked for every payroll detail in
   // summary rows, while the settings section shows the caller's subset.
   acquire::ExportQueryOptions bridge_options = request.options;
-  bridge_options.kvQuerySubtotalType = std::string(kSummaryRows);
-  bridge_options.kvTransactionSubset = "allPayrollDetail";
+  bridge_options[acquire::Option::kQuerySubtotalType] = kSummaryRows;
+  bridge_options[acquire::Option::kTransactionSubset] = "allPayrollDetail";
   for (const PayrollWorldList& list : kPayrollWorldLists) {
     // The first query is a transaction list run for the company record. The
     // store still holds the options of whatever export ran before (a field
@@ -111,7 +111,7 @@ void WritePayrollWorld(QueryRunner& runner, DocumentOutput& out, XmlFileRequest&
   double low = saved_low;
   runner.Query({acquire::kGeneralTransactionList, &bridge_options}, low, high);
   acquire::ExportQueryOptions shown_options = request.options;
-  shown_options.kvQuerySubtotalType = std::string(kSummaryRows);
+  shown_options[acquire::Option::kQuerySubtotalType] = kSummaryRows;
   runner.Write({acquire::kGeneralTransactionList, saved_low, high, shown_options, true, true});
   out.WriteLine("</kvPayrollWorld>");
 }

@@ -31,7 +31,7 @@ struct XmlFileRequest {
   double highDate = 0;
   std::string& outputFileName;  // the caller's: completed in place (trimmed, base name added)
   std::string kvQueryType;
-  QueryOptions options;
+  acquire::ExportQueryOptions options;
   // The output is a temporary file this library made (mode 0600): its name
   // is taken as it stands, without completing it or making its folder.
   bool outputIsOwnTemporaryFile = false;

@@ -39,7 +39,9 @@ struct StepCase {
 TEST(QueryStep, StoresTheQueryBeforeTheRecordFileIsNamed) {
   testing_support::TempDir scratch;
   velmora_test::ScopedEnvVar use_store("VELMORA_SETTINGS", scratch / "settings.ini");
-  const ExportQueryOptions options{.kvQuerySubtotalType = "summaryRows", .fieldList = "Name"};
+  ExportQueryOptions options;
+  options[Option::kQuerySubtotalType] = "summaryRows";
+  options[Option::kFieldList] = "Name";
   const auto with_options = [](std::string type) {
     return Writes{{"kvQueryType", type},        {"kvQuerySubtotalType", "summaryRows"},
                   {"kvTransactionSubset", ""},  {"kvPostingStatus", ""},
