@@ -62,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   query_options[Option::kModDateFrom] = FieldOr(options, 3);
   query_options[Option::kModDateTo] = FieldOr(options, 4);
   const velmora::xmlexport::SectionRequest request{
-      .queryType = FieldOr(options, 1),
-      .lowDate = velsys::ParseDate(query_options[Option::kModDateFrom]).value_or(0),
-      .highDate = velsys::ParseDate(query_options[Option::kModDateTo]).value_or(-1e6),
+      .query_type = FieldOr(options, 1),
+      .low_date = velsys::ParseDate(query_options[Option::kModDateFrom]).value_or(0),
+      .high_date = velsys::ParseDate(query_options[Option::kModDateTo]).value_or(-1e6),
       .options = query_options,
-      .writeQuerySettings = (flags & 2) != 0,
-      .transactionMode = (flags & 1) != 0,
+      .write_query_settings = (flags & 2) != 0,
+      .transaction_mode = (flags & 1) != 0,
   };
 
   RecordFileEnv env(file);

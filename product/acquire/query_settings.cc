@@ -67,15 +67,15 @@ void SaveExportQueryOptions(velsys::Env& env, const ExportQueryOptions& options)
   }
 }
 
-void WriteKVQuerySettings(velsys::Env& env, std::int32_t accountingBasis,
-                          std::int32_t transSubset, std::int32_t detailLevel) {
+void WriteKVQuerySettings(velsys::Env& env, std::int32_t accounting_basis,
+                          std::int32_t transaction_subset, std::int32_t detail_level) {
   SaveQuerySetting(env, KeyOf(Option::kQueryType),
-                   accountingBasis == kCashBasis ? "kvTransactionListGeneralCashBasis"
+                   accounting_basis == kCashBasis ? "kvTransactionListGeneralCashBasis"
                                                  : "kvTransactionListGeneral");
-  if (const auto subset = ValueOf(kTransactionSubsets, transSubset)) {
+  if (const auto subset = ValueOf(kTransactionSubsets, transaction_subset)) {
     SaveQuerySetting(env, KeyOf(Option::kTransactionSubset), *subset);
   }
-  if (const auto level = ValueOf(kDetailLevels, detailLevel)) {
+  if (const auto level = ValueOf(kDetailLevels, detail_level)) {
     SaveQuerySetting(env, KeyOf(Option::kTransactionDetailLevel), *level);
   }
 }

@@ -10,4 +10,10 @@ acquire::ExportQueryOptions ReadOptionArguments(const OptionArguments& arguments
   return options;
 }
 
+void UpdateCallerString(velcom::BSTR* target, const std::string& value) {
+  if (velcom::ToUtf8(*target) == value) return;
+  velcom::SysFreeString(*target);
+  *target = velcom::AllocFromUtf8(value);
+}
+
 }  // namespace velmora::frame

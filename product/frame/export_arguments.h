@@ -1,9 +1,12 @@
-// The arguments GetTextFile and GetXMLFile share: the query options after
-// kvQueryType, which both take in the same order.
+// The arguments GetTextFile and GetXMLFile share, and how both take them: the
+// caller's by-reference arguments are read into the export's call as values,
+// and the values the export changed are handed back, whether it completes or
+// fails.
 #pragma once
 
 #include <array>
 #include <iterator>
+#include <string>
 
 #include "platform/com/types.h"
 #include "product/acquire/query_settings.h"
@@ -29,5 +32,21 @@ using OptionArguments = std::array<velcom::BSTR*, std::size(kOptionArguments)>;
 
 // The options as the caller passed them; every argument is non-null.
 acquire::ExportQueryOptions ReadOptionArguments(const OptionArguments& arguments);
+
+// Puts a changed text into the caller's string, as a by-reference argument.
+void UpdateCallerString(velcom::BSTR* target, const std::string& value);
+
+// Runs the export, then hands the changed values back (return_arguments),
+// also when the export throws.
+template <class Export, class ReturnArguments>
+void RunAndReturnArguments(Export&& run_export, ReturnArguments&& return_arguments) {
+  try {
+    run_export();
+  } catch (...) {
+    return_arguments();
+    throw;
+  }
+  return_arguments();
+}
 
 }  // namespace velmora::frame

@@ -11,13 +11,6 @@ namespace {
 constexpr velcom::MemberCall kCalls[] = {
     &velcom::CallMember<&_TextFile::GetTextFile>,
 };
-
-// Puts a changed text into the caller's string, as a by-reference argument.
-void UpdateCallerString(BSTR* target, const std::string& value) {
-  if (velcom::ToUtf8(*target) == value) return;
-  velcom::SysFreeString(*target);
-  *target = velcom::AllocFromUtf8(value);
-}
 }  // namespace
 
 const velcom::DispatchTable TextFile::kDispatch{&kTextFileInterface, kCalls};
@@ -50,19 +43,12 @@ HRESULT TextFile::GetTextFile(DATE* lowDate, DATE* highDate, BSTR* optputFileNam
                              kvSummarySort, kvDOWStart, kvAccountFilter, kvSourceAccountFilter, kvModDateFrom,
                              kvModDateTo}),
     };
-    // The caller sees the changed arguments whether the export completes or fails.
-    const auto return_arguments = [&] {
-      *lowDate = call.lowDate;
-      UpdateCallerString(optputFileName, call.optputFileName);
-      UpdateCallerString(delimiter, call.delimiter);
-    };
-    try {
-      textexport::GetTextFile(velsys::Env::Current(), call, bridge_);
-    } catch (...) {
-      return_arguments();
-      throw;
-    }
-    return_arguments();
+    RunAndReturnArguments([&] { textexport::GetTextFile(velsys::Env::Current(), call, bridge_); },
+                          [&] {
+                            *lowDate = call.low_date;
+                            UpdateCallerString(optputFileName, call.output_file_name);
+                            UpdateCallerString(delimiter, call.delimiter);
+                          });
     return velcom::S_OK;
   });
 }

@@ -21,8 +21,8 @@ void ShowMessage(velsys::Env& env, std::string_view text, velsys::MessageBoxIcon
 
 // The name an output file gets when the caller names none: the query the
 // bridge runs, which for a blank query type is the general transaction list.
-std::string_view OutputBaseName(std::string_view queryType) {
-  return util::TrimSpaces(queryType).empty() ? acquire::kGeneralTransactionList : queryType;
+std::string_view OutputBaseName(std::string_view query_type) {
+  return util::TrimSpaces(query_type).empty() ? acquire::kGeneralTransactionList : query_type;
 }
 
 }  // namespace
@@ -36,19 +36,19 @@ void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::I
   // Decided on the delimiter as passed, before the lines trim or replace it.
   const std::string_view extension = call.delimiter == "," ? "csv" : "txt";
   util::OpenedOutputFile opened =
-      util::OpenOutputFile(env, call.optputFileName, OutputBaseName(call.kvQueryType), extension);
+      util::OpenOutputFile(env, call.output_file_name, OutputBaseName(call.query_type), extension);
   if (opened.status < util::kOutputReady || !opened.file) {
     ShowMessage(env, kNoOutputFileMessage, velsys::MessageBoxIcon::kCritical);
     return;
   }
-  util::PendingOutputFile output(call.optputFileName, std::move(opened.file));
+  util::PendingOutputFile output(call.output_file_name, std::move(opened.file));
 
   // The options stay this export's until the bridge has read them, and go
   // back to what they were if the export fails.
   acquire::QueryOptionsChange options(env);
-  acquire::RunQuery({env, options, bridge}, acquire::ExportQuery{call.kvQueryType, &call.options}, call.lowDate,
-                    call.highDate, record_file->path());
-  WriteTextFile(env, output.file(), record_file->path(), call.delimiter, call.kvQueryType);
+  acquire::RunQuery({env, options, bridge}, acquire::ExportQuery{call.query_type, &call.options}, call.low_date,
+                    call.high_date, record_file->path());
+  WriteTextFile(env, output.file(), record_file->path(), call.delimiter, call.query_type);
   output.Commit();
   options.Keep();
 }

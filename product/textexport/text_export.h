@@ -12,14 +12,15 @@
 
 namespace velmora::textexport {
 
-// GetTextFile's arguments. The call changes lowDate, optputFileName and
-// delimiter as the caller's by-reference arguments change, also when it fails.
+// GetTextFile's arguments, as values. The export changes low_date,
+// output_file_name and delimiter, also when it fails; the caller hands them
+// back as it must.
 struct TextFileCall {
-  double lowDate = 0;
-  double highDate = 0;
-  std::string optputFileName;  // empty, a directory or a file; becomes the completed path
-  std::string delimiter;       // becomes the one the lines were written with
-  std::string kvQueryType;
+  double low_date = 0;
+  double high_date = 0;
+  std::string output_file_name;  // empty, a directory or a file; becomes the completed path
+  std::string delimiter;         // becomes the one the lines were written with
+  std::string query_type;
   acquire::ExportQueryOptions options;
 };
 
@@ -36,7 +37,7 @@ inline constexpr std::string_view kNoOutputFileMessage =
 // it after the general transaction list the bridge then runs), stores the query
 // options for the bridge, has the bridge (kept in `bridge`) write the record
 // file and writes the text file from it. The query type "kvCoInfo" runs the
-// general transaction list for the single day highDate and writes the company
+// general transaction list for the single day high_date and writes the company
 // information.
 //
 // A failure throws util::CallFailure (the bridge's status and description) or

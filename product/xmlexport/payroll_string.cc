@@ -121,9 +121,7 @@ velcom::Bstr GetXMLFileAsString(velsys::Env& env, velcom::ComPtr<halyard::IHalya
   const auto high = velsys::ParseDate(text + "/12/31");
   if (!low || !high) throw velsys::RuntimeError(velsys::kErrTypeMismatch);
 
-  double low_date = *low;
-  std::string output = document->path();
-  XmlFileRequest request{low_date, *high, output, "kvPayrollWorld", {}, true};
+  XmlFileRequest request{*low, *high, document->path(), "kvPayrollWorld", {}, true};
   using acquire::Option;
   acquire::ExportQueryOptions& o = request.options;
   o[Option::kQuerySubtotalType] = "summaryRows";

@@ -78,9 +78,9 @@ constexpr ShownSetting kShownSettings[] = {
 
 void WriteQuerySettings(DocumentOutput& out, const SectionRequest& request) {
   out.WriteLine("<QuerySettings>");
-  WriteSetting(out, "Low_Date", velsys::FormatIsoDate(request.lowDate));
-  WriteSetting(out, "High_Date", velsys::FormatIsoDate(request.highDate));
-  WriteSetting(out, "QueryType", request.queryType);
+  WriteSetting(out, "Low_Date", velsys::FormatIsoDate(request.low_date));
+  WriteSetting(out, "High_Date", velsys::FormatIsoDate(request.high_date));
+  WriteSetting(out, "QueryType", request.query_type);
   for (const ShownSetting& setting : kShownSettings) {
     const std::string& value = request.options[setting.option];
     const bool date = halyard::contract::OptionOf(setting.option).kind == halyard::contract::OptionKind::kDate;
@@ -91,8 +91,8 @@ void WriteQuerySettings(DocumentOutput& out, const SectionRequest& request) {
 
 }  // namespace
 
-std::string SectionElementName(std::string_view queryType) {
-  return MakeXmlName(util::TrimSpaces(queryType), "kvTransactionListGeneral");
+std::string SectionElementName(std::string_view query_type) {
+  return MakeXmlName(util::TrimSpaces(query_type), acquire::kGeneralTransactionList);
 }
 
 bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOutput& out,
@@ -100,7 +100,7 @@ bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOu
   RecordSource records(env, recordFile);
   std::string record;
   if (!records.Next(record)) return false;  // not even the company record
-  if (acquire::IsCompanyQuery(request.queryType)) {
+  if (acquire::IsCompanyQuery(request.query_type)) {
     WriteAppAndCompanyInfo(record, out);
     // The records after the company's are read all the same: a file the
     // bridge did not write whole fails this section as it fails the others.
@@ -110,13 +110,13 @@ bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOu
   if (!records.Next(record)) return false;  // no header
   const std::vector<ColumnName> columns = ToElementName(record);
   const std::string record_set =
-      GetRecordSetName(request.queryType, request.options[acquire::Option::kQuerySubtotalType], columns);
-  const std::string section = SectionElementName(request.queryType);
+      GetRecordSetName(request.query_type, request.options[acquire::Option::kQuerySubtotalType], columns);
+  const std::string section = SectionElementName(request.query_type);
 
   out.WriteLine("<" + section + ">");
-  if (request.writeQuerySettings) WriteQuerySettings(out, request);
+  if (request.write_query_settings) WriteQuerySettings(out, request);
   out.WriteLine("<Records>");
-  RecordWriter writer(columns, record_set, request.transactionMode);
+  RecordWriter writer(columns, record_set, request.transaction_mode);
   TransactionState transaction;
   std::int32_t record_number = 0;
   while (records.Next(record)) {

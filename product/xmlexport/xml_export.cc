@@ -40,17 +40,17 @@ void ShowEngineMessage(velsys::Env& env, std::string_view text) {
 }
 
 std::unique_ptr<util::TextOutputFile> OpenOutput(velsys::Env& env, XmlFileRequest& request) {
-  if (request.outputIsOwnTemporaryFile) {
+  if (request.output_is_own_temporary_file) {
     std::error_code error;
-    auto file = env.OpenForReplacing(request.outputFileName, error);
+    auto file = env.OpenForReplacing(request.output_file_name, error);
     if (!file) return nullptr;
     return std::make_unique<util::TextOutputFile>(std::move(file), env.AnsiCodePage());
   }
   // Named after the query the bridge runs: the general transaction list for a blank type.
-  const std::string_view base_name = util::TrimSpaces(request.kvQueryType).empty()
+  const std::string_view base_name = util::TrimSpaces(request.query_type).empty()
                                          ? acquire::kGeneralTransactionList
-                                         : std::string_view(request.kvQueryType);
-  util::OpenedOutputFile opened = util::OpenOutputFile(env, request.outputFileName, base_name, "xml");
+                                         : std::string_view(request.query_type);
+  util::OpenedOutputFile opened = util::OpenOutputFile(env, request.output_file_name, base_name, "xml");
   if (opened.status != util::kOutputReady) return nullptr;
   return std::move(opened.file);
 }
@@ -85,11 +85,11 @@ class QueryRunner {
 };
 
 void WritePayrollWorld(QueryRunner& runner, DocumentOutput& out, XmlFileRequest& request) {
-  const double saved_low = request.lowDate;
+  const double saved_low = request.low_date;
   out.WriteLine("<kvPayrollWorld>");
   out.WriteLine("<kvPayrollExportVersion>2</kvPayrollExportVersion>");
-  request.lowDate = request.highDate;
-  const double high = request.highDate;
+  request.low_date = request.high_date;
+  const double high = request.high_date;
 
   // The payroll transactions: the bridge is asked for every payroll detail in
   // summary rows, while the settings section shows the caller's subset.
@@ -117,9 +117,9 @@ void WritePayrollWorld(QueryRunner& runner, DocumentOutput& out, XmlFileRequest&
 }
 
 void WriteSingleQuery(QueryRunner& runner, DocumentOutput& out, XmlFileRequest& request) {
-  const std::string& type = request.kvQueryType;
-  runner.Query({type, &request.options}, request.lowDate, request.highDate);
-  const SectionRequest section{type, request.lowDate, request.highDate, request.options, true, false};
+  const std::string& type = request.query_type;
+  runner.Query({type, &request.options}, request.low_date, request.high_date);
+  const SectionRequest section{type, request.low_date, request.high_date, request.options, true, false};
   if (acquire::IsCompanyQuery(type)) {
     // Its two elements stand side by side: the document needs a root.
     out.WriteLine("<" + std::string(kCompanyInfoRoot) + ">");
@@ -149,14 +149,14 @@ void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge,
     ShowEngineMessage(env, kNoOutputFileMessage);
     return;
   }
-  util::PendingOutputFile output(request.outputFileName, std::move(file));
+  util::PendingOutputFile output(request.output_file_name, std::move(file));
   DocumentOutput out(output.file());
   // The options go back to what they were if the document fails.
   acquire::QueryOptionsChange options(env);
   QueryRunner runner(env, bridge, *records, out, options);
 
   out.WriteLine(kXmlDeclaration);
-  if (IsPayrollWorld(request.kvQueryType)) {
+  if (IsPayrollWorld(request.query_type)) {
     WritePayrollWorld(runner, out, request);
   } else {
     WriteSingleQuery(runner, out, request);
