@@ -1,7 +1,7 @@
 #include "product/acquire/query_step.h"
 
 #include "product/acquire/bridge.h"
-#include "product/util/call_failure.h"
+#include "platform/com/call_failure.h"
 #include "product/util/strings.h"
 
 namespace velmora::acquire {
@@ -50,7 +50,7 @@ bool RunQuery(const QueryChannel& channel, const StoredQuery& query, double& low
   }
   const velcom::HRESULT hr = RunBridgeExport(channel.bridge, *path, low_date, high_date);
   channel.options.Unlock();  // the bridge has read them
-  if (velcom::Failed(hr)) throw util::CallFailure(hr, TakeBridgeFailureDescription(hr));
+  if (velcom::Failed(hr)) throw velcom::CallFailure(hr, TakeBridgeFailureDescription(hr));
   return true;
 }
 

@@ -70,7 +70,7 @@ using RecordFileNamer = std::function<const std::string*()>;
 // options in store order), names the record file, has the bridge write it for
 // low_date to high_date (RunBridgeExport), and releases the lock. A failing
 // settings write throws velsys::RuntimeError; a failed bridge call throws
-// util::CallFailure with the bridge's status and description. Returns false
+// velcom::CallFailure with the bridge's status and description. Returns false
 // when the namer named no file: the bridge was not called.
 bool RunQuery(const QueryChannel& channel, const StoredQuery& query, double& low_date, double high_date,
               const RecordFileNamer& record_file);

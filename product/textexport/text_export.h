@@ -40,7 +40,7 @@ inline constexpr std::string_view kNoOutputFileMessage =
 // general transaction list for the single day high_date and writes the company
 // information.
 //
-// A failure throws util::CallFailure (the bridge's status and description) or
+// A failure throws velcom::CallFailure (the bridge's status and description) or
 // velsys::RuntimeError (a settings write, the record file, the output, an
 // interrupt), after discarding the incomplete output (a previous file of that
 // name stays as it was) and putting the query options back as it found them

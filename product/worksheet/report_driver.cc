@@ -7,7 +7,7 @@
 #include "product/acquire/query_step.h"
 #include "product/acquire/record_file.h"
 #include "product/acquire/temp_record_file.h"
-#include "product/util/call_failure.h"
+#include "platform/com/call_failure.h"
 #include "product/worksheet/automation.h"
 #include "product/worksheet/loader.h"
 #include "product/worksheet/messages.h"
@@ -20,7 +20,7 @@ constexpr std::int32_t kCursorWait = 2;        // xlWait
 constexpr std::int32_t kCursorDefault = -4143; // xlDefault
 
 void Check(const CallResult& r) {
-  if (!r.ok()) throw util::CallFailure(r.status, r.description);
+  if (!r.ok()) throw velcom::CallFailure(r.status, r.description);
 }
 
 // Every change of the application's state goes through its Application.

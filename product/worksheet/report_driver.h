@@ -22,7 +22,7 @@ struct ReportState {
 // GetPayrollData (no query: the bridge runs what the settings store holds)
 // and GetKVData (the query's settings written first). Returns normally after
 // a load, and after the message that no temporary name could be had; throws
-// util::CallFailure or velsys::RuntimeError for a failure the caller must
+// velcom::CallFailure or velsys::RuntimeError for a failure the caller must
 // see, after the application was restored. The record file is gone on every
 // path.
 void RunWorksheetReport(velsys::Env& env, ReportState& state, velcom::IDispatch* worksheet, double low_date,

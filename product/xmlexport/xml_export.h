@@ -45,7 +45,7 @@ struct XmlFileRequest {
 // cannot be read, the output cannot be written, the user interrupts) discards
 // the incomplete output, leaving the previous file as it was, puts the query
 // options back as it found them (acquire::QueryOptionsChange) and throws:
-// util::CallFailure with the bridge's status, or velsys::RuntimeError. The temporary record file is deleted on
+// velcom::CallFailure with the bridge's status, or velsys::RuntimeError. The temporary record file is deleted on
 // every path.
 void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge, XmlFileRequest& request);
 

@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/company_database.h"
 
 namespace halyard {
 
 std::unique_ptr<CompanyModel> CompanyFileSource::Open() {
   if (!std::filesystem::is_regular_file(path_))
-    throw BridgeError(velcom::E_FAIL, "The company file " + path_ + " does not exist");
+    throw velcom::CallFailure(velcom::E_FAIL, "The company file " + path_ + " does not exist");
   return std::make_unique<CompanyDatabase>(path_);
 }
 
