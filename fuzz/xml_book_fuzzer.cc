@@ -1,13 +1,13 @@
 // The XML book reader on untrusted bytes: a GnuCash book's XML (inflated),
 // fed in two pieces split where the first byte says. The reader either
-// refuses the book with a BridgeError or hands its entities on; a document
+// refuses the book with a velcom::CallFailure or hands its entities on; a document
 // it takes is well-formed XML, and the entities it handed on load into the
 // company schema.
 #include <cstdint>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/schema.h"
 #include "platform/bridge/server/sources/gnucash/company_loader.h"
 #include "platform/bridge/server/sources/gnucash/xml_book_parser.h"
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.Feed(input.substr(0, split));
     parser.Feed(input.substr(split));
     parser.Finish();
-  } catch (const halyard::BridgeError&) {
+  } catch (const velcom::CallFailure&) {
     return 0;
   }
   if (!velmora_fuzz::IsWellFormedXml(input)) velmora_fuzz::Fail(__FILE__, __LINE__, "took a malformed book");

@@ -56,17 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < chunks.size(); ++i) velmora_fuzz::AppendRecord(file, chunks[i]);
   if ((flags & 4) && !file.empty()) file.pop_back();
 
-  velmora::xmlexport::QueryOptions query_options;
-  query_options.kvQuerySubtotalType = FieldOr(options, 2);
-  query_options.kvModDateFrom = FieldOr(options, 3);
-  query_options.kvModDateTo = FieldOr(options, 4);
+  using velmora::acquire::Option;
+  velmora::acquire::ExportQueryOptions query_options;
+  query_options[Option::kQuerySubtotalType] = FieldOr(options, 2);
+  query_options[Option::kModDateFrom] = FieldOr(options, 3);
+  query_options[Option::kModDateTo] = FieldOr(options, 4);
   const velmora::xmlexport::SectionRequest request{
-      .queryType = FieldOr(options, 1),
-      .lowDate = velsys::ParseDate(query_options.kvModDateFrom).value_or(0),
-      .highDate = velsys::ParseDate(query_options.kvModDateTo).value_or(-1e6),
+      .query_type = FieldOr(options, 1),
+      .low_date = velsys::ParseDate(query_options[Option::kModDateFrom]).value_or(0),
+      .high_date = velsys::ParseDate(query_options[Option::kModDateTo]).value_or(-1e6),
       .options = query_options,
-      .writeQuerySettings = (flags & 2) != 0,
-      .transactionMode = (flags & 1) != 0,
+      .write_query_settings = (flags & 2) != 0,
+      .transaction_mode = (flags & 1) != 0,
   };
 
   RecordFileEnv env(file);

@@ -4,42 +4,63 @@
 #include <iostream>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/cli_values.h"
 #include "host/commands.h"
 #include "host/interrupts.h"
 #include "host/invoke.h"
+#include "platform/bridge/contract/option_keys.h"
 
 namespace host {
 namespace {
 
+using halyard::contract::Option;
+
 struct ExportOption {
-  const char* flag;
-  const char* help;
-  const char* default_value = "";
+  std::string_view flag;
+  std::string_view help;
+  std::string_view default_value = "";
   bool passed = true;  // to the member; false for one accepted only so both exports take the same options
 };
 
-// The query options both members take after their own leading ones, in
-// their order.
-constexpr ExportOption kQueryOptions[] = {
-    {"--subtotal", "kvQuerySubtotalType"},
-    {"--fields", "fieldList: the columns, comma-separated"},
-    {"--sum-fields", "sumFieldList"},
-    {"--subset", "kvTransactionSubset"},
-    {"--posting", "kvPostingStatus"},
-    {"--detail", "kvTransactionDetailLevel"},
-    {"--name-filter", "kvNameFilter"},
-    {"--name-type-filter", "kvNameTypeFilter"},
-    {"--name-type-filter-level", "kvNameTypeFilterLevel"},
-    {"--summary-sort", "kvSummarySort"},
-    {"--dow-start", "kvDOWStart"},
-    {"--account-filter", "kvAccountFilter"},
-    {"--source-account-filter", "kvSourceAccountFilter"},
-    {"--mod-from", "kvModDateFrom"},
-    {"--mod-to", "kvModDateTo"},
+// The flag of each query option, in the order both members take the options
+// after their own leading ones. The option's key, kind and default (the
+// bridge contract's table) give the rest.
+struct QueryFlag {
+  Option option;
+  std::string_view flag;
 };
+
+constexpr QueryFlag kQueryFlags[] = {
+    {Option::kQuerySubtotalType, "--subtotal"},
+    {Option::kFieldList, "--fields"},
+    {Option::kSumFieldList, "--sum-fields"},
+    {Option::kTransactionSubset, "--subset"},
+    {Option::kPostingStatus, "--posting"},
+    {Option::kTransactionDetailLevel, "--detail"},
+    {Option::kNameFilter, "--name-filter"},
+    {Option::kNameTypeFilter, "--name-type-filter"},
+    {Option::kNameTypeFilterLevel, "--name-type-filter-level"},
+    {Option::kSummarySort, "--summary-sort"},
+    {Option::kDOWStart, "--dow-start"},
+    {Option::kAccountFilter, "--account-filter"},
+    {Option::kSourceAccountFilter, "--source-account-filter"},
+    {Option::kModDateFrom, "--mod-from"},
+    {Option::kModDateTo, "--mod-to"},
+};
+static_assert(halyard::contract::NamesEachOptionButTheQueryTypeOnce(kQueryFlags,
+                                                                    [](const QueryFlag& f) { return f.option; }));
+
+// The help names the key the value is stored under.
+std::string QueryFlagHelp(Option option) {
+  const halyard::contract::OptionKey& entry = halyard::contract::OptionOf(option);
+  std::string help(entry.key);
+  if (entry.kind == halyard::contract::OptionKind::kFieldList) help += ": the columns, comma-separated";
+  return help;
+}
 
 constexpr ExportOption kTextLeading[] = {
     {"--out", "Output file, or a directory for QUERY.csv / QUERY.txt (default: that in the current directory)"},
@@ -65,8 +86,8 @@ struct FileExport {
 struct ExportRequest {
   std::string from;
   std::string to;
-  std::vector<ExportOption> options;  // the leading options, then the query options
-  std::vector<std::string> values;    // one for each option
+  std::vector<bool> passed;         // for each flag, the leading ones and then the query options
+  std::vector<std::string> values;  // one for each flag
 };
 
 int RunExport(const FileExport& kind, const ExportRequest& request) {
@@ -84,8 +105,8 @@ int RunExport(const FileExport& kind, const ExportRequest& request) {
   args.reserve(2 + request.values.size());
   args.push_back(velcom::Variant::Date(*low));
   args.push_back(velcom::Variant::Date(*high));
-  for (std::size_t i = 0; i < request.options.size(); ++i) {
-    if (request.options[i].passed) args.push_back(velcom::Variant::String(request.values[i]));
+  for (std::size_t i = 0; i < request.values.size(); ++i) {
+    if (request.passed[i]) args.push_back(velcom::Variant::String(request.values[i]));
   }
   // Ctrl-C ends a long export through its own error path, which removes the
   // incomplete file.
@@ -108,14 +129,19 @@ void RegisterFileExport(CLI::App& app, CommandContext& context, const FileExport
   cmd->add_option("--from", request->from, "Low date: YYYY-MM-DD, YYYY-MM-DDThh:mm:ss or an automation date number")
       ->required();
   cmd->add_option("--to", request->to, "High date, as --from")->required();
-  std::vector<ExportOption>& options = request->options;
-  options.assign(kind.leading.begin(), kind.leading.end());
-  options.insert(options.end(), std::begin(kQueryOptions), std::end(kQueryOptions));
-  request->values.resize(options.size());
-  for (std::size_t i = 0; i < options.size(); ++i) {
-    request->values[i] = options[i].default_value;
-    cmd->add_option(options[i].flag, request->values[i], options[i].help);
-  }
+  // Reserved whole first: CLI11 keeps a pointer to each value.
+  const std::size_t count = kind.leading.size() + std::size(kQueryFlags);
+  request->passed.reserve(count);
+  request->values.reserve(count);
+  const auto add = [&](std::string_view flag, const std::string& help, std::string_view default_value, bool passed) {
+    request->passed.push_back(passed);
+    request->values.emplace_back(default_value);
+    cmd->add_option(std::string(flag), request->values.back(), help);
+  };
+  for (const ExportOption& option : kind.leading)
+    add(option.flag, std::string(option.help), option.default_value, option.passed);
+  for (const QueryFlag& query : kQueryFlags)
+    add(query.flag, QueryFlagHelp(query.option), halyard::contract::OptionOf(query.option).default_value, true);
   cmd->callback([&context, request, kind] { context.exit_status = RunExport(kind, *request); });
 }
 

@@ -46,7 +46,7 @@ int Export(const std::string& record_file, std::string out) {
   try {
     xml::DocumentOutput document(*opened.file);
     document.WriteLine(xml::kXmlDeclaration);
-    const xml::QueryOptions options;
+    const velmora::acquire::ExportQueryOptions options;
     const double low = *velsys::ToAutomationDate({2025, 1, 1});
     const double high = *velsys::ToAutomationDate({2025, 12, 31});
     xml::WriteQuerySection(env, record_file, document, {"kvTransactionListGeneral", low, high, options, true, false});

@@ -23,11 +23,14 @@ velcom::HRESULT RunBridgeExport(velcom::ComPtr<halyard::IHalyardLink>& slot, std
   hr = slot->RunExport(name.get(), low_date, high_date);
   if (velcom::Failed(hr)) {
     // The proxy left the bridge's own description; keep one in any case.
-    auto info = velcom::TakeErrorInfo(hr);
-    velcom::SetErrorInfo({hr, "Halyard", info && !info->description.empty() ? info->description
-                                                                              : velcom::HrDescription(hr)});
+    velcom::SetErrorInfo({hr, "Halyard", TakeBridgeFailureDescription(hr)});
   }
   return hr;
+}
+
+std::string TakeBridgeFailureDescription(velcom::HRESULT hr) {
+  const auto info = velcom::TakeErrorInfo(hr);
+  return info && !info->description.empty() ? info->description : velcom::HrDescription(hr);
 }
 
 }  // namespace velmora::acquire

@@ -3,6 +3,7 @@
 // query the settings store describes into the record file.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/bridge/halyard_link.h"
@@ -17,5 +18,9 @@ namespace velmora::acquire {
 // in the thread's error info.
 velcom::HRESULT RunBridgeExport(velcom::ComPtr<halyard::IHalyardLink>& slot, std::string_view file_name,
                                 double low_date, double high_date);
+
+// Takes the description a failed bridge call left: the bridge's own, or the
+// status's text where it left none.
+std::string TakeBridgeFailureDescription(velcom::HRESULT hr);
 
 }  // namespace velmora::acquire

@@ -7,6 +7,8 @@
 namespace velmora::acquire {
 namespace {
 
+using halyard::contract::KeyOf;
+
 struct OptionValue {
   std::int32_t option;
   std::string_view value;
@@ -53,40 +55,28 @@ void SaveQuerySetting(velsys::Env& env, std::string_view key, std::string_view v
   }
 }
 
-void SaveExportQueryOptions(velsys::Env& env, const ExportQueryOptions& options) {
-  static constexpr struct {
-    std::string_view key;
-    std::string ExportQueryOptions::*value;
-  } kStoredOptions[] = {
-      {"kvQuerySubtotalType", &ExportQueryOptions::kvQuerySubtotalType},
-      {"kvTransactionSubset", &ExportQueryOptions::kvTransactionSubset},
-      {"kvPostingStatus", &ExportQueryOptions::kvPostingStatus},
-      {"kvTransactionDetailLevel", &ExportQueryOptions::kvTransactionDetailLevel},
-      {"kvNameFilter", &ExportQueryOptions::kvNameFilter},
-      {"kvNameTypeFilter", &ExportQueryOptions::kvNameTypeFilter},
-      {"kvNameTypeFilterLevel", &ExportQueryOptions::kvNameTypeFilterLevel},
-      {"kvSummarySort", &ExportQueryOptions::kvSummarySort},
-      {"kvDOWStart", &ExportQueryOptions::kvDOWStart},
-      {"kvAccountFilter", &ExportQueryOptions::kvAccountFilter},
-      {"kvSourceAccountFilter", &ExportQueryOptions::kvSourceAccountFilter},
-      {"kvModDateFrom", &ExportQueryOptions::kvModDateFrom},
-      {"kvModDateTo", &ExportQueryOptions::kvModDateTo},
-      {"fieldList", &ExportQueryOptions::fieldList},
-      {"sumFieldList", &ExportQueryOptions::sumFieldList},
-  };
-  for (const auto& option : kStoredOptions) SaveQuerySetting(env, option.key, options.*option.value);
+ExportQueryOptions::ExportQueryOptions() {
+  for (const auto& entry : halyard::contract::kOptionKeys) {
+    if (entry.option != Option::kQueryType) (*this)[entry.option] = entry.default_value;
+  }
 }
 
-void WriteKVQuerySettings(velsys::Env& env, std::int32_t accountingBasis,
-                          std::int32_t transSubset, std::int32_t detailLevel) {
-  SaveQuerySetting(env, "kvQueryType",
-                   accountingBasis == kCashBasis ? "kvTransactionListGeneralCashBasis"
-                                                 : "kvTransactionListGeneral");
-  if (const auto subset = ValueOf(kTransactionSubsets, transSubset)) {
-    SaveQuerySetting(env, "kvTransactionSubset", *subset);
+void SaveExportQueryOptions(velsys::Env& env, const ExportQueryOptions& options) {
+  for (const auto& entry : halyard::contract::kOptionKeys) {
+    if (entry.option != Option::kQueryType) SaveQuerySetting(env, entry.key, options[entry.option]);
   }
-  if (const auto level = ValueOf(kDetailLevels, detailLevel)) {
-    SaveQuerySetting(env, "kvTransactionDetailLevel", *level);
+}
+
+void WriteKVQuerySettings(velsys::Env& env, std::int32_t accounting_basis,
+                          std::int32_t transaction_subset, std::int32_t detail_level) {
+  SaveQuerySetting(env, KeyOf(Option::kQueryType),
+                   accounting_basis == kCashBasis ? "kvTransactionListGeneralCashBasis"
+                                                 : "kvTransactionListGeneral");
+  if (const auto subset = ValueOf(kTransactionSubsets, transaction_subset)) {
+    SaveQuerySetting(env, KeyOf(Option::kTransactionSubset), *subset);
+  }
+  if (const auto level = ValueOf(kDetailLevels, detail_level)) {
+    SaveQuerySetting(env, KeyOf(Option::kTransactionDetailLevel), *level);
   }
 }
 

@@ -2,6 +2,9 @@
 // query, where the bridge looks for them (platform/bridge/contract/option_keys.h).
 #pragma once
 
+#include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@ namespace velmora::acquire {
 
 using halyard::contract::kSettingsApplication;
 using halyard::contract::kSettingsSection;
+using halyard::contract::Option;
 
 // The user's lock on the query options, taken before an export's first
 // option write and released once its bridge call has returned, so that
@@ -25,32 +29,27 @@ std::unique_ptr<velsys::Env::Lock> LockQueryOptions(velsys::Env& env);
 // Writes one option; a failing write throws velsys::RuntimeError naming the key.
 void SaveQuerySetting(velsys::Env& env, std::string_view key, std::string_view value);
 
-// The options of a text or XML export besides its type and dates, named as
-// the settings keys they are stored under.
-struct ExportQueryOptions {
-  std::string kvQuerySubtotalType;
-  std::string fieldList;
-  std::string sumFieldList;
-  std::string kvTransactionSubset;
-  std::string kvPostingStatus;
-  std::string kvTransactionDetailLevel;
-  std::string kvNameFilter;
-  std::string kvNameTypeFilter;
-  std::string kvNameTypeFilterLevel;
-  std::string kvSummarySort;
-  std::string kvDOWStart;
-  std::string kvAccountFilter;
-  std::string kvSourceAccountFilter;
-  std::string kvModDateFrom;
-  std::string kvModDateTo;
+// The options of a text or XML export besides its type and dates: a value
+// for each option of the contract's table but the query type (which the
+// export stores by its own rule, RunQuery), each its default until set.
+class ExportQueryOptions {
+ public:
+  ExportQueryOptions();
+  std::string& operator[](Option option) { return values_[Index(option)]; }
+  const std::string& operator[](Option option) const { return values_[Index(option)]; }
+  bool operator==(const ExportQueryOptions&) const = default;
+
+ private:
+  static std::size_t Index(Option option) {
+    assert(option != Option::kQueryType);
+    return static_cast<std::size_t>(option);
+  }
+  std::array<std::string, halyard::contract::kOptionCount> values_;  // the query type's stays empty
 };
 
-// Writes the options in the order the exports store them after
-// "kvQueryType": kvQuerySubtotalType, kvTransactionSubset, kvPostingStatus,
-// kvTransactionDetailLevel, kvNameFilter, kvNameTypeFilter,
-// kvNameTypeFilterLevel, kvSummarySort, kvDOWStart, kvAccountFilter,
-// kvSourceAccountFilter, kvModDateFrom, kvModDateTo, fieldList, sumFieldList.
-// The first failing write throws and the later keys are not written.
+// Writes the options in store order (the contract's table), after the
+// "kvQueryType" the export wrote. The first failing write throws and the
+// later keys are not written.
 void SaveExportQueryOptions(velsys::Env& env, const ExportQueryOptions& options);
 
 // The options of the worksheet's general transaction query, in this order:
@@ -58,7 +57,7 @@ void SaveExportQueryOptions(velsys::Env& env, const ExportQueryOptions& options)
 // "kvTransactionDetailLevel" for a detail level of 1 to 3, other values
 // leaving those keys as they are. The first failing write throws
 // velsys::RuntimeError and the later keys are not written.
-void WriteKVQuerySettings(velsys::Env& env, std::int32_t accountingBasis,
-                          std::int32_t transSubset, std::int32_t detailLevel);
+void WriteKVQuerySettings(velsys::Env& env, std::int32_t accounting_basis,
+                          std::int32_t transaction_subset, std::int32_t detail_level);
 
 }  // namespace velmora::acquire

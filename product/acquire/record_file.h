@@ -27,7 +27,7 @@ inline constexpr std::string_view kExportTempPrefix = "KXL";
 inline constexpr std::string_view kPayrollStringTempPrefix = "KPW";
 
 // ReadRecord's code when no further record follows.
-inline constexpr int kNoFurtherRecord = 62;
+using halyard::contract::kNoFurtherRecord;
 // ReadRecord's code for a length of 0 that the file goes on after: the
 // records after it cannot be told from damage, so the file cannot be read.
 inline constexpr int kBytesAfterZeroLength = velsys::kErrBadRecordLength;

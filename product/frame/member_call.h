@@ -10,7 +10,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
 #include "platform/sys/runtime_error.h"
-#include "product/util/call_failure.h"
+#include "platform/com/call_failure.h"
 
 namespace velmora::frame {
 
@@ -23,9 +23,8 @@ velcom::HRESULT RunMember(Object* self, Body&& body) {
   velcom::ComPtr<Object> keep_alive(self);
   try {
     return body();
-  } catch (const util::CallFailure& e) {
-    velcom::SetErrorInfo({e.status(), "Corvelle", e.what()});
-    return e.status();
+  } catch (const velcom::CallFailure& e) {
+    return e.Report("Corvelle");
   } catch (const velsys::RuntimeError& e) {
     const velcom::HRESULT hr = velcom::RuntimeErrorHr(e.number());
     velcom::SetErrorInfo({hr, "Corvelle", e.description()});

@@ -43,7 +43,7 @@ HRESULT PayrollData::GetKVData(IDispatch** ws, DATE* lowDate, DATE* highDate, LO
                                LONG* transSubset, LONG* detailLevel) {
   return RunMember(this, [&] {
     worksheet::RunWorksheetReport(velsys::Env::Current(), state_, *ws, *lowDate, *highDate,
-                                  worksheet::KVQuery{*accountingBasis, *transSubset, *detailLevel});
+                                  acquire::WorksheetQuery{*accountingBasis, *transSubset, *detailLevel});
     return velcom::S_OK;
   });
 }

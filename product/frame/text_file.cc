@@ -2,6 +2,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/sys/env.h"
+#include "product/frame/export_arguments.h"
 #include "product/textexport/text_export.h"
 
 namespace velmora::frame {
@@ -10,13 +11,6 @@ namespace {
 constexpr velcom::MemberCall kCalls[] = {
     &velcom::CallMember<&_TextFile::GetTextFile>,
 };
-
-// Puts a changed text into the caller's string, as a by-reference argument.
-void UpdateCallerString(BSTR* target, const std::string& value) {
-  if (velcom::ToUtf8(*target) == value) return;
-  velcom::SysFreeString(*target);
-  *target = velcom::AllocFromUtf8(value);
-}
 }  // namespace
 
 const velcom::DispatchTable TextFile::kDispatch{&kTextFileInterface, kCalls};
@@ -44,24 +38,17 @@ HRESULT TextFile::GetTextFile(DATE* lowDate, DATE* highDate, BSTR* optputFileNam
         ToUtf8(*optputFileName),
         ToUtf8(*delimiter),
         ToUtf8(*kvQueryType),
-        {ToUtf8(*kvQuerySubtotalType), ToUtf8(*fieldList), ToUtf8(*sumFieldList), ToUtf8(*kvTransactionSubset),
-         ToUtf8(*kvPostingStatus), ToUtf8(*kvTransactionDetailLevel), ToUtf8(*kvNameFilter),
-         ToUtf8(*kvNameTypeFilter), ToUtf8(*kvNameTypeFilterLevel), ToUtf8(*kvSummarySort), ToUtf8(*kvDOWStart),
-         ToUtf8(*kvAccountFilter), ToUtf8(*kvSourceAccountFilter), ToUtf8(*kvModDateFrom), ToUtf8(*kvModDateTo)},
+        ReadOptionArguments({kvQuerySubtotalType, fieldList, sumFieldList, kvTransactionSubset, kvPostingStatus,
+                             kvTransactionDetailLevel, kvNameFilter, kvNameTypeFilter, kvNameTypeFilterLevel,
+                             kvSummarySort, kvDOWStart, kvAccountFilter, kvSourceAccountFilter, kvModDateFrom,
+                             kvModDateTo}),
     };
-    // The caller sees the changed arguments whether the export completes or fails.
-    const auto return_arguments = [&] {
-      *lowDate = call.lowDate;
-      UpdateCallerString(optputFileName, call.optputFileName);
-      UpdateCallerString(delimiter, call.delimiter);
-    };
-    try {
-      textexport::GetTextFile(velsys::Env::Current(), call, bridge_);
-    } catch (...) {
-      return_arguments();
-      throw;
-    }
-    return_arguments();
+    RunAndReturnArguments([&] { textexport::GetTextFile(velsys::Env::Current(), call, bridge_); },
+                          [&] {
+                            *lowDate = call.low_date;
+                            UpdateCallerString(optputFileName, call.output_file_name);
+                            UpdateCallerString(delimiter, call.delimiter);
+                          });
     return velcom::S_OK;
   });
 }

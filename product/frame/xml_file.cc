@@ -2,6 +2,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/sys/env.h"
+#include "product/frame/export_arguments.h"
 #include "product/frame/object_safety.h"
 #include "product/xmlexport/payroll_string.h"
 #include "product/xmlexport/table_helpers.h"
@@ -22,13 +23,6 @@ constexpr velcom::MemberCall kCalls[] = {
     &CallMember<&_XMLFile::getXMLFromXLTable>,
     &CallMember<&_XMLFile::GetXMLFileAsString>,
 };
-
-// Puts a changed text into the caller's string, as a by-reference argument.
-void UpdateCallerString(BSTR* target, const std::string& value) {
-  if (velcom::ToUtf8(*target) == value) return;
-  velcom::SysFreeString(*target);
-  *target = velcom::AllocFromUtf8(value);
-}
 }  // namespace
 
 const velcom::DispatchTable XMLFile::kDispatch{&kXMLFileInterface, kCalls};
@@ -50,26 +44,21 @@ HRESULT XMLFile::GetXMLFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName,
       if (argument == nullptr) return velcom::E_POINTER;  // a vtable caller's missing argument
     }
     using velcom::ToUtf8;
-    // The export changes the caller's low date and output name in place.
-    std::string output_name = ToUtf8(*optputFileName);
     xmlexport::XmlFileRequest request{
         *lowDate,
         *highDate,
-        output_name,
+        ToUtf8(*optputFileName),
         ToUtf8(*kvQueryType),
-        {ToUtf8(*kvQuerySubtotalType), ToUtf8(*fieldList), ToUtf8(*sumFieldList), ToUtf8(*kvTransactionSubset),
-         ToUtf8(*kvPostingStatus), ToUtf8(*kvTransactionDetailLevel), ToUtf8(*kvNameFilter),
-         ToUtf8(*kvNameTypeFilter), ToUtf8(*kvNameTypeFilterLevel), ToUtf8(*kvSummarySort), ToUtf8(*kvDOWStart),
-         ToUtf8(*kvAccountFilter), ToUtf8(*kvSourceAccountFilter), ToUtf8(*kvModDateFrom), ToUtf8(*kvModDateTo)},
+        ReadOptionArguments({kvQuerySubtotalType, fieldList, sumFieldList, kvTransactionSubset, kvPostingStatus,
+                             kvTransactionDetailLevel, kvNameFilter, kvNameTypeFilter, kvNameTypeFilterLevel,
+                             kvSummarySort, kvDOWStart, kvAccountFilter, kvSourceAccountFilter, kvModDateFrom,
+                             kvModDateTo}),
     };
-    // The caller sees the completed name whether the export completes or fails.
-    try {
-      xmlexport::GetXMLFile(velsys::Env::Current(), bridge_, request);
-    } catch (...) {
-      UpdateCallerString(optputFileName, output_name);
-      throw;
-    }
-    UpdateCallerString(optputFileName, output_name);
+    RunAndReturnArguments([&] { xmlexport::GetXMLFile(velsys::Env::Current(), bridge_, request); },
+                          [&] {
+                            *lowDate = request.low_date;
+                            UpdateCallerString(optputFileName, request.output_file_name);
+                          });
     return velcom::S_OK;
   });
 }

@@ -12,19 +12,16 @@
 
 namespace velmora::textexport {
 
-// The query options the bridge reads besides the query type, as the caller
-// passed them.
-using TextQueryOptions = acquire::ExportQueryOptions;
-
-// GetTextFile's arguments. The call changes lowDate, optputFileName and
-// delimiter as the caller's by-reference arguments change, also when it fails.
+// GetTextFile's arguments, as values. The export changes low_date,
+// output_file_name and delimiter, also when it fails; the caller hands them
+// back as it must.
 struct TextFileCall {
-  double lowDate = 0;
-  double highDate = 0;
-  std::string optputFileName;  // empty, a directory or a file; becomes the completed path
-  std::string delimiter;       // becomes the one the lines were written with
-  std::string kvQueryType;
-  TextQueryOptions options;
+  double low_date = 0;
+  double high_date = 0;
+  std::string output_file_name;  // empty, a directory or a file; becomes the completed path
+  std::string delimiter;         // becomes the one the lines were written with
+  std::string query_type;
+  acquire::ExportQueryOptions options;
 };
 
 // The messages the export shows (title "Kelvane"); after one the call returns
@@ -40,10 +37,10 @@ inline constexpr std::string_view kNoOutputFileMessage =
 // it after the general transaction list the bridge then runs), stores the query
 // options for the bridge, has the bridge (kept in `bridge`) write the record
 // file and writes the text file from it. The query type "kvCoInfo" runs the
-// general transaction list for the single day highDate and writes the company
+// general transaction list for the single day high_date and writes the company
 // information.
 //
-// A failure throws util::CallFailure (the bridge's status and description) or
+// A failure throws velcom::CallFailure (the bridge's status and description) or
 // velsys::RuntimeError (a settings write, the record file, the output, an
 // interrupt), after discarding the incomplete output (a previous file of that
 // name stays as it was) and putting the query options back as it found them

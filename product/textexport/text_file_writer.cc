@@ -1,6 +1,7 @@
 #include "product/textexport/text_file_writer.h"
 
 #include "platform/sys/runtime_error.h"
+#include "product/acquire/query_step.h"
 #include "product/acquire/record_file.h"
 #include "product/textexport/company_text_lines.h"
 #include "product/textexport/text_lines.h"
@@ -55,18 +56,6 @@ void WriteRecords(velsys::Env& env, acquire::RecordFileReader& reader, std::stri
 
 }  // namespace
 
-bool IsCompanyQuery(std::string_view queryType) {
-  constexpr std::string_view kCompanyQuery = "KVCOINFO";
-  const std::string_view trimmed = util::TrimSpaces(queryType);
-  if (trimmed.size() != kCompanyQuery.size()) return false;
-  for (std::size_t i = 0; i < trimmed.size(); ++i) {
-    const char c = trimmed[i];
-    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    if (upper != kCompanyQuery[i]) return false;
-  }
-  return true;
-}
-
 std::string TextDelimiter(std::string_view delimiter) {
   const std::string_view trimmed = util::TrimSpaces(delimiter);
   // A CR or LF in the delimiter would leave the lines' own CR LF as the only
@@ -88,7 +77,7 @@ void WriteTextFile(velsys::Env& env, util::TextOutputFile& output, std::string_v
   std::string record;
   // A file without even the company record is a query without data.
   if (NextRecord(*reader, record)) {
-    if (IsCompanyQuery(queryType)) {
+    if (acquire::IsCompanyQuery(queryType)) {
       WriteCompanyTextLines(record, lines);
       // The records the lines leave out are read all the same: a file the
       // bridge did not write whole fails this query as it fails the others.

@@ -11,10 +11,6 @@
 
 namespace velmora::textexport {
 
-// The query type that asks for the company information rather than records
-// ("kvCoInfo" in any letter case, blanks around it allowed).
-bool IsCompanyQuery(std::string_view queryType);
-
 // The delimiter the lines are written with: the given one without the spaces
 // at either end, or a comma in place of a quotation mark, of a delimiter
 // holding a CR or a LF, of one longer than 10 characters, or of one that is

@@ -3,7 +3,7 @@
 #include "platform/com/hresult.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/record_file.h"
-#include "product/util/call_failure.h"
+#include "platform/com/call_failure.h"
 #include "product/worksheet/automation.h"
 #include "product/worksheet/cell_address.h"
 #include "product/worksheet/company_cells.h"
@@ -15,7 +15,7 @@ namespace {
 constexpr std::int32_t kProgressEvery = 56;
 
 [[noreturn]] void Unreadable(const std::string& file_name, int error) {
-  throw util::CallFailure(velcom::RuntimeErrorHr(error),
+  throw velcom::CallFailure(velcom::RuntimeErrorHr(error),
                           "The record file " + file_name + " could not be read (" +
                               std::string(velsys::RuntimeErrorDescription(error)) + ")");
 }
@@ -65,7 +65,7 @@ void RowWriter::SetCell(std::int32_t row, int column, std::string_view value) {
 void RowWriter::WriteRow(std::int32_t row, std::string_view record) {
   const int fields = FieldCount(record);
   if (fields > kMaxColumns)
-    throw util::CallFailure(velcom::RuntimeErrorHr(velsys::kErrInvalidProcedureCall),
+    throw velcom::CallFailure(velcom::RuntimeErrorHr(velsys::kErrInvalidProcedureCall),
                             "A record of " + std::to_string(fields) + " fields is wider than a worksheet's " +
                                 std::to_string(kMaxColumns) + " columns; row " + std::to_string(row) +
                                 " was not written");

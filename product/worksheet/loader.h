@@ -21,7 +21,7 @@ class RowWriter {
   // Writes field n of the record into column n of the row (SetCell); a field
   // wrapped as ="..." goes in as it is. A cell the application refuses is
   // skipped. A record wider than the widest worksheet is refused whole
-  // (throws util::CallFailure) before any of it is written.
+  // (throws velcom::CallFailure) before any of it is written.
   void WriteRow(std::int32_t row, std::string_view record);
 
   // Writes one value into the worksheet's own cell (Range(address).Value): a
@@ -43,7 +43,7 @@ struct LoadContext {
 
 // Loads the record file into the worksheet; one that ends before the header
 // loads no row. A record file that cannot be opened or read (a failed read, a
-// record cut short, records after a length of 0) throws util::CallFailure
+// record cut short, records after a length of 0) throws velcom::CallFailure
 // with the run-time error; what was written before stays. An interrupt
 // throws velsys::RuntimeError 18.
 void LoadWorksheet(const LoadContext& context, const std::string& file_name);

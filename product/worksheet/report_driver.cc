@@ -1,17 +1,17 @@
 #include "product/worksheet/report_driver.h"
 
-#include <exception>
+#include <optional>
+#include <string>
 
-#include "product/acquire/bridge.h"
 #include "product/acquire/query_options_change.h"
-#include "product/acquire/query_settings.h"
+#include "product/acquire/query_step.h"
+#include "product/acquire/record_file.h"
 #include "product/acquire/temp_record_file.h"
-#include "product/util/call_failure.h"
+#include "platform/com/call_failure.h"
 #include "product/worksheet/automation.h"
 #include "product/worksheet/loader.h"
 #include "product/worksheet/messages.h"
 #include "product/worksheet/version_helpers.h"
-#include "platform/com/error_info.h"
 
 namespace velmora::worksheet {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::int32_t kCursorWait = 2;        // xlWait
 constexpr std::int32_t kCursorDefault = -4143; // xlDefault
 
 void Check(const CallResult& r) {
-  if (!r.ok()) throw util::CallFailure(r.status, r.description);
+  if (!r.ok()) throw velcom::CallFailure(r.status, r.description);
 }
 
 // Every change of the application's state goes through its Application.
@@ -30,59 +30,65 @@ CallResult SetApplication(IDispatch* application, std::u16string_view property, 
   return Put(app.get(), property, value);
 }
 
-void Restore(IDispatch* application) {
-  SetApplication(application, u"StatusBar", Variant::Bool(false));
-  SetApplication(application, u"Cursor", Variant::Int32(kCursorDefault));
-  SetApplication(application, u"ScreenUpdating", Variant::Bool(true));
-}
+// Puts the application back as it was before the report changed it, on
+// every path out of the report.
+class RestoreOnExit {
+ public:
+  explicit RestoreOnExit(IDispatch* application) : application_(application) {}
+  ~RestoreOnExit() {
+    try {
+      SetApplication(application_, u"StatusBar", Variant::Bool(false));
+      SetApplication(application_, u"Cursor", Variant::Int32(kCursorDefault));
+      SetApplication(application_, u"ScreenUpdating", Variant::Bool(true));
+    } catch (...) {
+      // Best effort: the report's own outcome is what the caller hears of.
+    }
+  }
+  RestoreOnExit(const RestoreOnExit&) = delete;
+  RestoreOnExit& operator=(const RestoreOnExit&) = delete;
 
-// Steps that run with the application prepared; the caller restores it.
-void Load(velsys::Env& env, ReportState& state, IDispatch* worksheet, IDispatch* application, double low_date,
-          double high_date, acquire::QueryOptionsChange& options) {
-  ComPtr<IDispatch> cells;
-  Check(GetObject(worksheet, u"Cells", &cells));
-  Check(Call(cells.get(), kDispidDelete));
-  Check(SetApplication(application, u"Cursor", Variant::Int32(kCursorWait)));
-  auto record_file = acquire::TempRecordFile::Make(env, "KXL");
-  if (!record_file) {
-    env.ShowMessageBox({std::string(kMessageTitle), std::string(kNoTempNameMessage), velsys::MessageBoxButtons::kOk,
-                        velsys::MessageBoxIcon::kNone});
-    return;
-  }
-  const velcom::HRESULT hr = acquire::RunBridgeExport(state.bridge, record_file->path(), low_date, high_date);
-  options.Unlock();  // the bridge has read them
-  if (velcom::Failed(hr)) {
-    auto info = velcom::TakeErrorInfo(hr);
-    throw util::CallFailure(hr, info ? info->description : velcom::HrDescription(hr));
-  }
-  LoadWorksheet({env, worksheet, application, [&state] { return AppVersionNumber(state); }}, record_file->path());
-  record_file->Delete();
-  Check(SetApplication(application, u"ScreenUpdating", Variant::Bool(false)));
-}
+ private:
+  IDispatch* application_;
+};
 
 }  // namespace
 
 void RunWorksheetReport(velsys::Env& env, ReportState& state, IDispatch* worksheet, double low_date,
-                        double high_date, const std::optional<KVQuery>& query) {
+                        double high_date, const std::optional<acquire::WorksheetQuery>& query) {
   // The options stay this report's until the bridge has read them, and go
   // back to what they were if the report fails.
   acquire::QueryOptionsChange options(env);
-  options.Lock();
-  if (query)
-    acquire::WriteKVQuerySettings(env, query->accounting_basis, query->transaction_subset, query->detail_level);
+  const acquire::StoredQuery stored = query ? acquire::StoredQuery(*query) : acquire::StoredQuery();
   ComPtr<IDispatch> application;
-  Check(GetObject(worksheet, u"Application", &application));
-  state.excel = application;
-  Check(SetApplication(application.get(), u"StatusBar", Variant::String(kRetrievingStatus)));
-
-  std::exception_ptr failure;
-  try {
-    Load(env, state, worksheet, application.get(), low_date, high_date, options);
-  } catch (...) {
-    failure = std::current_exception();
+  std::optional<RestoreOnExit> restore;
+  std::optional<acquire::TempRecordFile> record_file;
+  // With the options stored: the application prepared, the worksheet cleared
+  // and the record file named.
+  const auto prepare = [&]() -> const std::string* {
+    Check(GetObject(worksheet, u"Application", &application));
+    state.excel = application;
+    Check(SetApplication(application.get(), u"StatusBar", Variant::String(kRetrievingStatus)));
+    restore.emplace(application.get());
+    ComPtr<IDispatch> cells;
+    Check(GetObject(worksheet, u"Cells", &cells));
+    Check(Call(cells.get(), kDispidDelete));
+    Check(SetApplication(application.get(), u"Cursor", Variant::Int32(kCursorWait)));
+    if (auto made = acquire::TempRecordFile::Make(env, acquire::kExportTempPrefix))
+      record_file.emplace(std::move(*made));
+    if (!record_file) {
+      env.ShowMessageBox({std::string(kMessageTitle), std::string(kNoTempNameMessage),
+                          velsys::MessageBoxButtons::kOk, velsys::MessageBoxIcon::kNone});
+      return nullptr;
+    }
+    return &record_file->path();
+  };
+  if (acquire::RunQuery({env, options, state.bridge}, stored, low_date, high_date, prepare)) {
+    LoadWorksheet({env, worksheet, application.get(), [&state] { return AppVersionNumber(state); }},
+                  record_file->path());
+    record_file->Delete();
+    Check(SetApplication(application.get(), u"ScreenUpdating", Variant::Bool(false)));
   }
-  Restore(application.get());
-  if (failure) std::rethrow_exception(failure);
+  restore.reset();
   options.Keep();
 }
 

@@ -9,15 +9,9 @@
 #include "platform/bridge/halyard_link.h"
 #include "platform/com/com_ptr.h"
 #include "platform/sys/env.h"
+#include "product/acquire/query_step.h"
 
 namespace velmora::worksheet {
-
-// The query options of the general transaction report.
-struct KVQuery {
-  std::int32_t accounting_basis;
-  std::int32_t transaction_subset;
-  std::int32_t detail_level;
-};
 
 // What a PayrollData instance keeps between calls.
 struct ReportState {
@@ -28,11 +22,11 @@ struct ReportState {
 // GetPayrollData (no query: the bridge runs what the settings store holds)
 // and GetKVData (the query's settings written first). Returns normally after
 // a load, and after the message that no temporary name could be had; throws
-// util::CallFailure or velsys::RuntimeError for a failure the caller must
+// velcom::CallFailure or velsys::RuntimeError for a failure the caller must
 // see, after the application was restored. The record file is gone on every
 // path.
 void RunWorksheetReport(velsys::Env& env, ReportState& state, velcom::IDispatch* worksheet, double low_date,
-                        double high_date, const std::optional<KVQuery>& query);
+                        double high_date, const std::optional<acquire::WorksheetQuery>& query);
 
 // The application's major version (getAppVerNumber): 0 before the first report.
 std::int32_t AppVersionNumber(const ReportState& state);

@@ -121,16 +121,15 @@ velcom::Bstr GetXMLFileAsString(velsys::Env& env, velcom::ComPtr<halyard::IHalya
   const auto high = velsys::ParseDate(text + "/12/31");
   if (!low || !high) throw velsys::RuntimeError(velsys::kErrTypeMismatch);
 
-  double low_date = *low;
-  std::string output = document->path();
-  XmlFileRequest request{low_date, *high, output, "kvPayrollWorld", {}, true};
-  QueryOptions& o = request.options;
-  o.kvQuerySubtotalType = "summaryRows";
-  o.fieldList = kFieldList;
-  o.sumFieldList = kSumFieldList;
-  o.kvTransactionSubset = "allPayrollDetail";
-  o.kvPostingStatus = "kvPostingEither";
-  o.kvSummarySort = "True";
+  XmlFileRequest request{*low, *high, document->path(), "kvPayrollWorld", {}, true};
+  using acquire::Option;
+  acquire::ExportQueryOptions& o = request.options;
+  o[Option::kQuerySubtotalType] = "summaryRows";
+  o[Option::kFieldList] = kFieldList;
+  o[Option::kSumFieldList] = kSumFieldList;
+  o[Option::kTransactionSubset] = "allPayrollDetail";
+  o[Option::kPostingStatus] = "kvPostingEither";
+  o[Option::kSummarySort] = "True";
   GetXMLFile(env, bridge, request);
   return ReadJoinedLines(env, document->path());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/sys/convert.h"
 #include "platform/sys/runtime_error.h"
+#include "product/acquire/query_step.h"
 #include "product/acquire/record_file.h"
 #include "product/util/strings.h"
 #include "product/xmlexport/company_info.h"
@@ -44,44 +45,54 @@ void WriteSetting(DocumentOutput& out, std::string_view name, std::string_view v
   out.WriteLine(line);
 }
 
-// A modification date as "YYYY-MM-DD", empty when it is not a readable date.
+// A date option as "YYYY-MM-DD", empty when it is not a readable date.
 std::string ModDate(std::string_view text) {
   const auto date = velsys::ParseDate(text);
   return date ? velsys::FormatIsoDate(*date) : std::string();
 }
 
+// The options the settings element shows after the query type, in the order
+// the export members take them.
+struct ShownSetting {
+  acquire::Option option;
+  std::string_view element;
+};
+
+constexpr ShownSetting kShownSettings[] = {
+    {acquire::Option::kQuerySubtotalType, "QuerySubtotalType"},
+    {acquire::Option::kFieldList, "Field_List"},
+    {acquire::Option::kSumFieldList, "Sum_Field_List"},
+    {acquire::Option::kTransactionSubset, "TransactionSubset"},
+    {acquire::Option::kPostingStatus, "PostingStatus"},
+    {acquire::Option::kTransactionDetailLevel, "TransactionDetailLevel"},
+    {acquire::Option::kNameFilter, "NameFilter"},
+    {acquire::Option::kNameTypeFilter, "NameTypeFilter"},
+    {acquire::Option::kNameTypeFilterLevel, "NameTypeFilterLevel"},
+    {acquire::Option::kSummarySort, "SummarySort"},
+    {acquire::Option::kDOWStart, "DOWStart"},
+    {acquire::Option::kAccountFilter, "AccountFilter"},
+    {acquire::Option::kSourceAccountFilter, "SourceAccountFilter"},
+    {acquire::Option::kModDateFrom, "ModDateFrom"},
+    {acquire::Option::kModDateTo, "ModDateTo"},
+};
+
 void WriteQuerySettings(DocumentOutput& out, const SectionRequest& request) {
-  const QueryOptions& o = request.options;
   out.WriteLine("<QuerySettings>");
-  WriteSetting(out, "Low_Date", velsys::FormatIsoDate(request.lowDate));
-  WriteSetting(out, "High_Date", velsys::FormatIsoDate(request.highDate));
-  WriteSetting(out, "QueryType", request.queryType);
-  WriteSetting(out, "QuerySubtotalType", o.kvQuerySubtotalType);
-  WriteSetting(out, "Field_List", o.fieldList);
-  WriteSetting(out, "Sum_Field_List", o.sumFieldList);
-  WriteSetting(out, "TransactionSubset", o.kvTransactionSubset);
-  WriteSetting(out, "PostingStatus", o.kvPostingStatus);
-  WriteSetting(out, "TransactionDetailLevel", o.kvTransactionDetailLevel);
-  WriteSetting(out, "NameFilter", o.kvNameFilter);
-  WriteSetting(out, "NameTypeFilter", o.kvNameTypeFilter);
-  WriteSetting(out, "NameTypeFilterLevel", o.kvNameTypeFilterLevel);
-  WriteSetting(out, "SummarySort", o.kvSummarySort);
-  WriteSetting(out, "DOWStart", o.kvDOWStart);
-  WriteSetting(out, "AccountFilter", o.kvAccountFilter);
-  WriteSetting(out, "SourceAccountFilter", o.kvSourceAccountFilter);
-  WriteSetting(out, "ModDateFrom", ModDate(o.kvModDateFrom));
-  WriteSetting(out, "ModDateTo", ModDate(o.kvModDateTo));
+  WriteSetting(out, "Low_Date", velsys::FormatIsoDate(request.low_date));
+  WriteSetting(out, "High_Date", velsys::FormatIsoDate(request.high_date));
+  WriteSetting(out, "QueryType", request.query_type);
+  for (const ShownSetting& setting : kShownSettings) {
+    const std::string& value = request.options[setting.option];
+    const bool date = halyard::contract::OptionOf(setting.option).kind == halyard::contract::OptionKind::kDate;
+    WriteSetting(out, setting.element, date ? ModDate(value) : value);
+  }
   out.WriteLine("</QuerySettings>");
 }
 
 }  // namespace
 
-std::string SectionElementName(std::string_view queryType) {
-  return MakeXmlName(util::TrimSpaces(queryType), "kvTransactionListGeneral");
-}
-
-bool IsCompanyInfoQuery(std::string_view queryType) {
-  return EqualsIgnoringCase(util::TrimSpaces(queryType), "kvCoInfo");
+std::string SectionElementName(std::string_view query_type) {
+  return MakeXmlName(util::TrimSpaces(query_type), acquire::kGeneralTransactionList);
 }
 
 bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOutput& out,
@@ -89,7 +100,7 @@ bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOu
   RecordSource records(env, recordFile);
   std::string record;
   if (!records.Next(record)) return false;  // not even the company record
-  if (IsCompanyInfoQuery(request.queryType)) {
+  if (acquire::IsCompanyQuery(request.query_type)) {
     WriteAppAndCompanyInfo(record, out);
     // The records after the company's are read all the same: a file the
     // bridge did not write whole fails this section as it fails the others.
@@ -99,13 +110,13 @@ bool WriteQuerySection(velsys::Env& env, std::string_view recordFile, DocumentOu
   if (!records.Next(record)) return false;  // no header
   const std::vector<ColumnName> columns = ToElementName(record);
   const std::string record_set =
-      GetRecordSetName(request.queryType, request.options.kvQuerySubtotalType, columns);
-  const std::string section = SectionElementName(request.queryType);
+      GetRecordSetName(request.query_type, request.options[acquire::Option::kQuerySubtotalType], columns);
+  const std::string section = SectionElementName(request.query_type);
 
   out.WriteLine("<" + section + ">");
-  if (request.writeQuerySettings) WriteQuerySettings(out, request);
+  if (request.write_query_settings) WriteQuerySettings(out, request);
   out.WriteLine("<Records>");
-  RecordWriter writer(columns, record_set, request.transactionMode);
+  RecordWriter writer(columns, record_set, request.transaction_mode);
   TransactionState transaction;
   std::int32_t record_number = 0;
   while (records.Next(record)) {

@@ -12,27 +12,19 @@
 
 namespace velmora::xmlexport {
 
-// The query options of an export besides its type and dates, by the names of
-// the settings keys they are written under.
-using QueryOptions = acquire::ExportQueryOptions;
-
 struct SectionRequest {
-  std::string_view queryType;  // as given; the section is named after it trimmed
-  double lowDate = 0;
-  double highDate = 0;
-  const QueryOptions& options;
-  bool writeQuerySettings = false;
-  bool transactionMode = false;
+  std::string_view query_type;  // as given; the section is named after it trimmed
+  double low_date = 0;
+  double high_date = 0;
+  const acquire::ExportQueryOptions& options;
+  bool write_query_settings = false;
+  bool transaction_mode = false;
 };
 
 // The section element's name: the trimmed query type made a valid element
 // name; a blank type, for which the bridge runs the general transaction list,
 // names its section "kvTransactionListGeneral".
-std::string SectionElementName(std::string_view queryType);
-
-// Whether the query type asks for the company information ("kvCoInfo" in any
-// letter case, blanks around it allowed).
-bool IsCompanyInfoQuery(std::string_view queryType);
+std::string SectionElementName(std::string_view query_type);
 
 // Writes the section: "<name>", the "<QuerySettings>" when asked for,
 // "<Records>" with every data record, "</Records>", "</name>"; for the

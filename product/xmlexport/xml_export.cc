@@ -1,14 +1,9 @@
 #include "product/xmlexport/xml_export.h"
 
-#include "platform/com/error_info.h"
-#include "platform/com/hresult.h"
-#include "platform/sys/runtime_error.h"
-#include "product/acquire/bridge.h"
 #include "product/acquire/query_options_change.h"
-#include "product/acquire/query_settings.h"
+#include "product/acquire/query_step.h"
 #include "product/acquire/record_file.h"
 #include "product/acquire/temp_record_file.h"
-#include "product/util/call_failure.h"
 #include "product/util/output_file.h"
 #include "product/util/pending_output_file.h"
 #include "product/util/strings.h"
@@ -18,7 +13,6 @@
 namespace velmora::xmlexport {
 namespace {
 
-constexpr std::string_view kGeneralTransactionList = "kvTransactionListGeneral";
 constexpr std::string_view kSummaryRows = "summaryRows";
 
 // The list queries of the combined payroll document, in order, before its
@@ -46,38 +40,37 @@ void ShowEngineMessage(velsys::Env& env, std::string_view text) {
 }
 
 std::unique_ptr<util::TextOutputFile> OpenOutput(velsys::Env& env, XmlFileRequest& request) {
-  if (request.outputIsOwnTemporaryFile) {
+  if (request.output_is_own_temporary_file) {
     std::error_code error;
-    auto file = env.OpenForReplacing(request.outputFileName, error);
+    auto file = env.OpenForReplacing(request.output_file_name, error);
     if (!file) return nullptr;
     return std::make_unique<util::TextOutputFile>(std::move(file), env.AnsiCodePage());
   }
   // Named after the query the bridge runs: the general transaction list for a blank type.
-  const std::string_view base_name =
-      util::TrimSpaces(request.kvQueryType).empty() ? kGeneralTransactionList : std::string_view(request.kvQueryType);
-  util::OpenedOutputFile opened = util::OpenOutputFile(env, request.outputFileName, base_name, "xml");
+  const std::string_view base_name = util::TrimSpaces(request.query_type).empty()
+                                         ? acquire::kGeneralTransactionList
+                                         : std::string_view(request.query_type);
+  util::OpenedOutputFile opened = util::OpenOutputFile(env, request.output_file_name, base_name, "xml");
   if (opened.status != util::kOutputReady) return nullptr;
   return std::move(opened.file);
 }
 
-// One query's run: the bridge writes the record file, the section is written
-// from it, the record file is deleted.
+// One query's run: the bridge writes the record file (acquire::RunQuery),
+// the section is written from it, the record file is deleted.
 class QueryRunner {
  public:
   QueryRunner(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge, acquire::TempRecordFile& records,
               DocumentOutput& out, acquire::QueryOptionsChange& options)
       : env_(env), bridge_(bridge), records_(records), out_(out), options_(options) {}
 
-  // Whether the section was written (the record file held its header). The
-  // lock on the query options, taken before they were written, goes once the
-  // bridge has read them.
-  bool Run(const SectionRequest& section, double bridgeLow, double bridgeHigh) {
-    const velcom::HRESULT hr = acquire::RunBridgeExport(bridge_, records_.path(), bridgeLow, bridgeHigh);
-    options_.Unlock();
-    if (velcom::Failed(hr)) {
-      const auto info = velcom::TakeErrorInfo(hr);
-      throw util::CallFailure(hr, info && !info->description.empty() ? info->description : velcom::HrDescription(hr));
-    }
+  // Stores the query and has the bridge write the record file; low_date
+  // becomes high_date for the company query.
+  void Query(const acquire::ExportQuery& query, double& low_date, double high_date) {
+    acquire::RunQuery({env_, options_, bridge_}, query, low_date, high_date, records_.path());
+  }
+
+  // Whether the section was written (the record file held its header).
+  bool Write(const SectionRequest& section) {
     const bool written = WriteQuerySection(env_, records_.path(), out_, section);
     records_.Delete();
     return written;
@@ -91,59 +84,50 @@ class QueryRunner {
   acquire::QueryOptionsChange& options_;
 };
 
-void WritePayrollWorld(velsys::Env& env, QueryRunner& runner, acquire::QueryOptionsChange& options,
-                       DocumentOutput& out, XmlFileRequest& request) {
-  const double saved_low = request.lowDate;
+void WritePayrollWorld(QueryRunner& runner, DocumentOutput& out, XmlFileRequest& request) {
+  const double saved_low = request.low_date;
   out.WriteLine("<kvPayrollWorld>");
   out.WriteLine("<kvPayrollExportVersion>2</kvPayrollExportVersion>");
-  request.lowDate = request.highDate;
-  const double high = request.highDate;
+  request.low_date = request.high_date;
+  const double high = request.high_date;
 
   // The payroll transactions: the bridge is asked for every payroll detail in
   // summary rows, while the settings section shows the caller's subset.
-  QueryOptions bridge_options = request.options;
-  bridge_options.kvQuerySubtotalType = std::string(kSummaryRows);
-  bridge_options.kvTransactionSubset = "allPayrollDetail";
+  acquire::ExportQueryOptions bridge_options = request.options;
+  bridge_options[acquire::Option::kQuerySubtotalType] = kSummaryRows;
+  bridge_options[acquire::Option::kTransactionSubset] = "allPayrollDetail";
   for (const PayrollWorldList& list : kPayrollWorldLists) {
-    options.Lock();
-    acquire::SaveQuerySetting(env, "kvQueryType", list.stored_query_type);
     // The first query is a transaction list run for the company record. The
     // store still holds the options of whatever export ran before (a field
     // list of an employee list, a value the bridge refused), which a
     // transaction list would be refused for; so it runs on the document's own
     // options, and the lists after it see those rather than another export's.
-    if (&list == &kPayrollWorldLists[0]) acquire::SaveExportQueryOptions(env, bridge_options);
-    runner.Run({list.section_query_type, high, high, request.options, false, false}, high, high);
+    const bool first = &list == &kPayrollWorldLists[0];
+    double low = high;
+    runner.Query({list.stored_query_type, first ? &bridge_options : nullptr}, low, high);
+    runner.Write({list.section_query_type, high, high, request.options, false, false});
   }
 
-  options.Lock();
-  acquire::SaveQuerySetting(env, "kvQueryType", kGeneralTransactionList);
-  acquire::SaveExportQueryOptions(env, bridge_options);
-  QueryOptions shown_options = request.options;
-  shown_options.kvQuerySubtotalType = std::string(kSummaryRows);
-  runner.Run({kGeneralTransactionList, saved_low, high, shown_options, true, true}, saved_low, high);
+  double low = saved_low;
+  runner.Query({acquire::kGeneralTransactionList, &bridge_options}, low, high);
+  acquire::ExportQueryOptions shown_options = request.options;
+  shown_options[acquire::Option::kQuerySubtotalType] = kSummaryRows;
+  runner.Write({acquire::kGeneralTransactionList, saved_low, high, shown_options, true, true});
   out.WriteLine("</kvPayrollWorld>");
 }
 
-void WriteSingleQuery(velsys::Env& env, QueryRunner& runner, acquire::QueryOptionsChange& options,
-                      DocumentOutput& out, XmlFileRequest& request) {
-  const std::string& type = request.kvQueryType;
-  const bool company_info = IsCompanyInfoQuery(type);
-  if (company_info) request.lowDate = request.highDate;
-  const bool blank = util::TrimSpaces(type).empty();
-  options.Lock();
-  acquire::SaveQuerySetting(env, "kvQueryType", blank || company_info ? kGeneralTransactionList : type);
-  acquire::SaveExportQueryOptions(env, request.options);
-
-  const SectionRequest section{type, request.lowDate, request.highDate, request.options, true, false};
-  if (company_info) {
+void WriteSingleQuery(QueryRunner& runner, DocumentOutput& out, XmlFileRequest& request) {
+  const std::string& type = request.query_type;
+  runner.Query({type, &request.options}, request.low_date, request.high_date);
+  const SectionRequest section{type, request.low_date, request.high_date, request.options, true, false};
+  if (acquire::IsCompanyQuery(type)) {
     // Its two elements stand side by side: the document needs a root.
     out.WriteLine("<" + std::string(kCompanyInfoRoot) + ">");
-    runner.Run(section, request.lowDate, request.highDate);
+    runner.Write(section);
     out.WriteLine("</" + std::string(kCompanyInfoRoot) + ">");
     return;
   }
-  if (!runner.Run(section, request.lowDate, request.highDate)) {
+  if (!runner.Write(section)) {
     // The record file ended before the header: the section element stays
     // as the document's (empty) root.
     const std::string name = SectionElementName(type);
@@ -165,17 +149,17 @@ void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge,
     ShowEngineMessage(env, kNoOutputFileMessage);
     return;
   }
-  util::PendingOutputFile output(request.outputFileName, std::move(file));
+  util::PendingOutputFile output(request.output_file_name, std::move(file));
   DocumentOutput out(output.file());
   // The options go back to what they were if the document fails.
   acquire::QueryOptionsChange options(env);
   QueryRunner runner(env, bridge, *records, out, options);
 
   out.WriteLine(kXmlDeclaration);
-  if (IsPayrollWorld(request.kvQueryType)) {
-    WritePayrollWorld(env, runner, options, out, request);
+  if (IsPayrollWorld(request.query_type)) {
+    WritePayrollWorld(runner, out, request);
   } else {
-    WriteSingleQuery(env, runner, options, out, request);
+    WriteSingleQuery(runner, out, request);
   }
   out.Flush();
   output.Commit();

@@ -26,15 +26,17 @@ inline constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encod
 // and "<kvCoInfo>" side by side.
 inline constexpr std::string_view kCompanyInfoRoot = "kvCoInfoDocument";
 
+// GetXMLFile's arguments, as values. The export changes low_date and
+// output_file_name, also when it fails; the caller hands them back as it must.
 struct XmlFileRequest {
-  double& lowDate;  // the caller's: set to highDate for the combined and the company documents
-  double highDate = 0;
-  std::string& outputFileName;  // the caller's: completed in place (trimmed, base name added)
-  std::string kvQueryType;
-  QueryOptions options;
+  double low_date = 0;  // set to high_date for the combined and the company documents
+  double high_date = 0;
+  std::string output_file_name;  // completed (trimmed, base name added)
+  std::string query_type;
+  acquire::ExportQueryOptions options;
   // The output is a temporary file this library made (mode 0600): its name
   // is taken as it stands, without completing it or making its folder.
-  bool outputIsOwnTemporaryFile = false;
+  bool output_is_own_temporary_file = false;
 };
 
 // Writes the document. A missing temporary name or output file shows the
@@ -43,7 +45,7 @@ struct XmlFileRequest {
 // cannot be read, the output cannot be written, the user interrupts) discards
 // the incomplete output, leaving the previous file as it was, puts the query
 // options back as it found them (acquire::QueryOptionsChange) and throws:
-// util::CallFailure with the bridge's status, or velsys::RuntimeError. The temporary record file is deleted on
+// velcom::CallFailure with the bridge's status, or velsys::RuntimeError. The temporary record file is deleted on
 // every path.
 void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge, XmlFileRequest& request);
 

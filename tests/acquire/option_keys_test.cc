@@ -30,14 +30,10 @@ class RecordingEnv : public velsys::EnvWrapper {
 
 TEST(OptionKeys, TheExportsStoreTheOptionsUnderTheContractsKeysInItsOrder) {
   // Each option holds its own key's name, so a value under another key shows.
-  velmora::acquire::ExportQueryOptions options{
-      .kvQuerySubtotalType = "kvQuerySubtotalType", .fieldList = "fieldList", .sumFieldList = "sumFieldList",
-      .kvTransactionSubset = "kvTransactionSubset", .kvPostingStatus = "kvPostingStatus",
-      .kvTransactionDetailLevel = "kvTransactionDetailLevel", .kvNameFilter = "kvNameFilter",
-      .kvNameTypeFilter = "kvNameTypeFilter", .kvNameTypeFilterLevel = "kvNameTypeFilterLevel",
-      .kvSummarySort = "kvSummarySort", .kvDOWStart = "kvDOWStart", .kvAccountFilter = "kvAccountFilter",
-      .kvSourceAccountFilter = "kvSourceAccountFilter", .kvModDateFrom = "kvModDateFrom",
-      .kvModDateTo = "kvModDateTo"};
+  velmora::acquire::ExportQueryOptions options;
+  for (const auto& entry : kOptionKeys) {
+    if (entry.option != halyard::contract::Option::kQueryType) options[entry.option] = std::string(entry.key);
+  }
   RecordingEnv env;
   velmora::acquire::WriteKVQuerySettings(env, 1, 0, 0);  // the query type alone
   velmora::acquire::SaveExportQueryOptions(env, options);

@@ -157,18 +157,18 @@ TEST_F(AcquireRecordFile, BadFilesNeverOverreachTheFile) {
     std::vector<ReadOutcome> outcomes;
     bool truncated;
   } cases[] = {
-      {"empty file", "", {{62, ""}}, false},
-      {"zero length ending the file", Scrambled("ok") + LengthOnly(0), {{0, "ok"}, {62, ""}}, false},
+      {"empty file", "", {{kNoFurtherRecord, ""}}, false},
+      {"zero length ending the file", Scrambled("ok") + LengthOnly(0), {{0, "ok"}, {kNoFurtherRecord, ""}}, false},
       {"zero length, then a record", Scrambled("ok") + LengthOnly(0) + Scrambled("lost"),
        {{0, "ok"}, {kBytesAfterZeroLength, ""}}, false},
       {"zero length, then one byte", LengthOnly(0) + "\x01", {{kBytesAfterZeroLength, ""}}, false},
       {"zero length, then another", LengthOnly(0) + LengthOnly(0), {{kBytesAfterZeroLength, ""}}, false},
-      {"cut inside the length", Scrambled("ok") + "\x05\x00", {{0, "ok"}, {62, ""}}, true},
+      {"cut inside the length", Scrambled("ok") + "\x05\x00", {{0, "ok"}, {kNoFurtherRecord, ""}}, true},
       {"cut inside the text", Scrambled("whole") + Scrambled("truncated").substr(0, 8),
-       {{0, "whole"}, {0, "trun"}, {62, ""}}, true},
+       {{0, "whole"}, {0, "trun"}, {kNoFurtherRecord, ""}}, true},
       {"negative length", LengthOnly(-1) + "abc", {{5, ""}}, false},
       {"most negative length", LengthOnly(INT32_MIN), {{5, ""}}, false},
-      {"huge length", LengthOnly(INT32_MAX) + Scrambled("xyz").substr(4), {{0, "xyz"}, {62, ""}},
+      {"huge length", LengthOnly(INT32_MAX) + Scrambled("xyz").substr(4), {{0, "xyz"}, {kNoFurtherRecord, ""}},
        true},
   };
   for (const auto& c : cases) {

@@ -48,12 +48,6 @@ TEST(TextDelimiter, TrimsAndReplacesUnusableDelimiters) {
   for (const auto& [given, used] : cases) EXPECT_EQ(TextDelimiter(given), used) << "[" << given << "]";
 }
 
-TEST(TextDelimiter, RecognisesTheCompanyQueryInAnyLetterCase) {
-  for (const char* yes : {"kvCoInfo", "KVCOINFO", "kvcoinfo", "  kvCoInfo "}) EXPECT_TRUE(IsCompanyQuery(yes)) << yes;
-  for (const char* no : {"", "kvCoInfo2", "kvTransactionListGeneral", "\tkvCoInfo", "kv CoInfo"})
-    EXPECT_FALSE(IsCompanyQuery(no)) << no;
-}
-
 class TextFileWriter : public testing::Test {
  protected:
   void WriteRecords(const std::vector<Fields>& records) {

@@ -93,17 +93,17 @@ class QuerySection : public ::testing::Test {
 
   testing_support::TempDir dir_;
   std::string path_ = dir_ / "records.tmp";
-  QueryOptions options_;
+  acquire::ExportQueryOptions options_;
 };
 
 double Day(int y, int m, int d) { return *velsys::ToAutomationDate({y, m, d}); }
 
 TEST_F(QuerySection, SettingsThenRecordsInTheSectionElement) {
-  options_.kvQuerySubtotalType = "none";
-  options_.fieldList = "Name, Type";
-  options_.kvNameFilter = "A&B";
-  options_.kvModDateFrom = "3/5/2009";
-  options_.kvModDateTo = "yesterday";
+  options_[acquire::Option::kQuerySubtotalType] = "none";
+  options_[acquire::Option::kFieldList] = "Name, Type";
+  options_[acquire::Option::kNameFilter] = "A&B";
+  options_[acquire::Option::kModDateFrom] = "3/5/2009";
+  options_[acquire::Option::kModDateTo] = "yesterday";
   const std::string text = Section({{"1"}, {"NAME"}, {"Checking"}},
                                    {" kvCOA ", Day(2009, 1, 1), Day(2009, 12, 31), options_, true, false});
   EXPECT_EQ(text,
@@ -131,7 +131,7 @@ TEST_F(QuerySection, ModificationDatesThatAreAndAreNotDates) {
       {"March", "<ModDateFrom></ModDateFrom>"},
   };
   for (const auto& c : cases) {
-    options_.kvModDateFrom = c.text;
+    options_[acquire::Option::kModDateFrom] = c.text;
     const std::string text = Section({{"0"}, {"A"}}, {"kvTerms", 0, 0, options_, true, false});
     EXPECT_NE(text.find("\r\n" + c.line + "\r\n"), std::string::npos) << c.text << "\n" << text;
   }

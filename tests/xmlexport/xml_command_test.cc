@@ -85,6 +85,45 @@ TEST_F(XmlCommand, AListQueryIsOneSectionWithSettingsAndRecords) {
   EXPECT_EQ((*employees[1])["HIRE_DATE"].text, "");
 }
 
+TEST_F(XmlCommand, EachOptionFlagReachesTheBridgeUnderItsOwnKeyAndTheSettingsUnderItsElement) {
+  LogBridgeCalls();
+  UseQueries({{"*", {CompanyRecord(0), {"NAME"}, {"Acme"}}}});
+  const struct {
+    const char* flag;
+    const char* key;
+    const char* element;
+  } options[] = {
+      {"--subtotal", "kvQuerySubtotalType", "QuerySubtotalType"},
+      {"--fields", "fieldList", "Field_List"},
+      {"--sum-fields", "sumFieldList", "Sum_Field_List"},
+      {"--subset", "kvTransactionSubset", "TransactionSubset"},
+      {"--posting", "kvPostingStatus", "PostingStatus"},
+      {"--detail", "kvTransactionDetailLevel", "TransactionDetailLevel"},
+      {"--name-filter", "kvNameFilter", "NameFilter"},
+      {"--name-type-filter", "kvNameTypeFilter", "NameTypeFilter"},
+      {"--name-type-filter-level", "kvNameTypeFilterLevel", "NameTypeFilterLevel"},
+      {"--summary-sort", "kvSummarySort", "SummarySort"},
+      {"--dow-start", "kvDOWStart", "DOWStart"},
+      {"--account-filter", "kvAccountFilter", "AccountFilter"},
+      {"--source-account-filter", "kvSourceAccountFilter", "SourceAccountFilter"},
+  };
+  std::vector<std::string> flags = {"--mod-from", "3/5/2025", "--mod-to", "2025-04-06 10:00"};
+  for (const auto& o : options) flags.insert(flags.end(), {o.flag, std::string("value of ") + o.key});
+  const XmlDocument doc = Export("kvEmployees", dir_ / "employees.xml", flags);
+
+  const auto calls = BridgeCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  for (const auto& o : options) {
+    EXPECT_EQ(calls[0]["settings"][o.key], std::string("value of ") + o.key) << o.flag;
+    EXPECT_EQ(Text(doc.root, {"QuerySettings", o.element}), std::string("value of ") + o.key) << o.flag;
+  }
+  EXPECT_EQ(calls[0]["settings"]["kvModDateFrom"], "3/5/2025");
+  EXPECT_EQ(calls[0]["settings"]["kvModDateTo"], "2025-04-06 10:00");
+  // The dates show as days.
+  EXPECT_EQ(Text(doc.root, {"QuerySettings", "ModDateFrom"}), "2025-03-05");
+  EXPECT_EQ(Text(doc.root, {"QuerySettings", "ModDateTo"}), "2025-04-06");
+}
+
 TEST_F(XmlCommand, ATransactionListOnItsOwnIsInRecordMode) {
   UseQueries({{"kvTransactionListGeneral",
                {CompanyRecord(3),

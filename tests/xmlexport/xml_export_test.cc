@@ -78,8 +78,8 @@ class XmlExport : public XmlExportEnvironment {
 
   // Runs the export; returns the run-time error it failed with, 0 without one.
   int Run(velsys::Env& env, const std::string& query) {
-    double low = *velsys::ToAutomationDate({2025, 1, 1});
-    XmlFileRequest request{low, *velsys::ToAutomationDate({2025, 12, 31}), out_, query, {}};
+    XmlFileRequest request{*velsys::ToAutomationDate({2025, 1, 1}), *velsys::ToAutomationDate({2025, 12, 31}), out_,
+                           query, {}};
     try {
       velmora::xmlexport::GetXMLFile(env, bridge_, request);
     } catch (const velsys::RuntimeError& e) {

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/sys/runtime_error.h"
+
 namespace halyard::contract {
 
 // The scrambling key.
@@ -23,5 +25,10 @@ inline constexpr std::size_t kRecordLengthBytes = 4;
 
 // What separates a record's fields.
 inline constexpr char kFieldSeparator = '\0';
+
+// What a reader of the file gives where no further record follows (at the
+// file's end, or at a length of 0 that ends it): the run-time error an export
+// raises for reading past the end of a file.
+inline constexpr int kNoFurtherRecord = velsys::kErrInputPastEndOfFile;
 
 }  // namespace halyard::contract

@@ -1,7 +1,7 @@
 #include "platform/bridge/server/halyard_object.h"
 
 #include "platform/bridge/contract/option_keys.h"
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/call_log.h"
 #include "platform/bridge/server/query/options.h"
 #include "platform/bridge/server/sources/company_source.h"
@@ -31,7 +31,7 @@ velcom::ModuleCounter& ServerObjects() {
 SettingsMap ReadOptions(velsys::Env& env) {
   std::error_code error;
   const auto all = env.ListSettings(error);
-  if (error) throw BridgeError(velcom::E_FAIL, "The settings store cannot be read: " + error.message());
+  if (error) throw velcom::CallFailure(velcom::E_FAIL, "The settings store cannot be read: " + error.message());
   SettingsMap options;
   const NameLess less;
   const std::string app(contract::kSettingsApplication), section(contract::kSettingsSection);
@@ -75,9 +75,8 @@ class HalyardLink final : public velcom::ComObject<HalyardLink, IHalyardLink> {
       const std::unique_ptr<CompanyModel> company = ResolveCompanySource()->Open();
       company->WriteRecords(env, {settings, low_date, high_date, file});
       return velcom::S_OK;
-    } catch (const BridgeError& e) {
-      velcom::SetErrorInfo({e.code(), "Halyard", e.what()});
-      return e.code();
+    } catch (const velcom::CallFailure& e) {
+      return e.Report("Halyard");
     } catch (const std::exception& e) {
       velcom::SetErrorInfo({velcom::E_FAIL, "Halyard", e.what()});
       return velcom::E_FAIL;

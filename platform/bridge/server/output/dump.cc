@@ -19,7 +19,7 @@ namespace {
 // numbers an export reports for the same damage.
 class RecordScanner {
  public:
-  static constexpr int kEnd = velsys::kErrInputPastEndOfFile;
+  static constexpr int kEnd = contract::kNoFurtherRecord;
 
   RecordScanner(std::unique_ptr<velsys::ReadableFile> file, const velsys::CodePage& page)
       : file_(std::move(file)), page_(page), buffer_(kBufferSize, '\0') {}

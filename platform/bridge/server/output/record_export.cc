@@ -9,7 +9,7 @@
 
 #include "platform/bridge/contract/record_format.h"
 #include "platform/bridge/contract/record_writer.h"
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/output/spill_file.h"
 #include "platform/bridge/server/output/value_format.h"
 #include "platform/bridge/server/query/sql.h"
@@ -24,7 +24,7 @@ constexpr velcom::HRESULT kDiskFull = velcom::Hr(0x80070070);
 constexpr velcom::HRESULT kWriteFault = velcom::Hr(0x8007001D);
 
 [[noreturn]] void WriteFailed(std::error_code error) {
-  throw BridgeError(error == std::errc::no_space_on_device ? kDiskFull : kWriteFault,
+  throw velcom::CallFailure(error == std::errc::no_space_on_device ? kDiskFull : kWriteFault,
                     "The record file could not be written: " + error.message());
 }
 
@@ -35,7 +35,7 @@ std::vector<std::string> CompanyRecord(Database& db, std::int64_t count) {
       "federal_id, registration_number, current_tax_year, legal_country, company_type, payroll_sub_status, "
       "tax_form_name, created_at, file_name, serial_number, file_guid, product_full_name, product_sku_name, "
       "startup_directory, payroll_sub FROM company WHERE id = 1");
-  if (!s.Step()) throw BridgeError(velcom::E_FAIL, "The company file holds no company information");
+  if (!s.Step()) throw velcom::CallFailure(velcom::E_FAIL, "The company file holds no company information");
   std::vector<std::string> fields{std::to_string(count)};
   constexpr int kCreatedAt = 14;
   for (int i = 0; i < s.columns(); ++i) {
@@ -51,7 +51,7 @@ std::vector<std::string> CompanyRecord(Database& db, std::int64_t count) {
 
 void ExportQuery(velsys::Env& env, Database& db, const QueryOptions& options, const std::string& record_file) {
   const auto host_path = velsys::MapCallerPath(record_file);
-  if (!host_path) throw BridgeError(velcom::E_INVALIDARG, "The record file " + record_file + " names no directory");
+  if (!host_path) throw velcom::CallFailure(velcom::E_INVALIDARG, "The record file " + record_file + " names no directory");
   BuiltQuery query = BuildQuery(db, options);
 
   // The rows first, into the spill, counting them.
@@ -103,7 +103,7 @@ void EmptiedOnFailure(velsys::Env& env, const std::string& record_file, const st
     try {
       throw;
     } catch (const SqliteError& e) {
-      throw BridgeError(velcom::E_FAIL, e.what());
+      throw velcom::CallFailure(velcom::E_FAIL, e.what());
     }
   }
 }

@@ -12,12 +12,12 @@
 
 namespace halyard {
 
-// Throws BridgeError or SqliteError on a failure, leaving what it wrote.
+// Throws velcom::CallFailure or SqliteError on a failure, leaving what it wrote.
 void ExportQuery(velsys::Env& env, Database& db, const QueryOptions& options, const std::string& record_file);
 
 // Runs `write`, which writes the record file. When it throws, the file is
 // left empty, so that nothing half-written is taken for a whole file, and
-// the failure goes on as a BridgeError.
+// the failure goes on as a velcom::CallFailure.
 void EmptiedOnFailure(velsys::Env& env, const std::string& record_file, const std::function<void()>& write);
 
 }  // namespace halyard

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/bridge/contract/option_keys.h"
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/query/catalog.h"
 #include "platform/sys/convert.h"
 
@@ -33,7 +33,7 @@ std::string Setting(const SettingsMap& settings, Option option) {
 }
 
 [[noreturn]] void Refuse(Option option, const std::string& value, const std::string& expected) {
-  throw BridgeError(velcom::E_INVALIDARG, "The setting " + std::string(contract::KeyOf(option)) + " holds \"" + value +
+  throw velcom::CallFailure(velcom::E_INVALIDARG, "The setting " + std::string(contract::KeyOf(option)) + " holds \"" + value +
                                               "\", which the bridge does not know (" + expected + ")");
 }
 
@@ -65,7 +65,7 @@ std::vector<std::string> FieldCaptions(const SettingsMap& settings, Option optio
 
 std::string IsoDay(double date) {
   std::string text = velsys::FormatIsoDate(std::floor(date));
-  if (text.empty()) throw BridgeError(velcom::E_INVALIDARG, "A date of the query is out of range");
+  if (text.empty()) throw velcom::CallFailure(velcom::E_INVALIDARG, "A date of the query is out of range");
   return text;
 }
 

@@ -48,7 +48,7 @@ struct QueryOptions {
 std::string QueryTypeOf(const SettingsMap& settings);
 
 // Reads and checks the options; a value the bridge does not know throws
-// BridgeError (E_INVALIDARG) naming the setting and the value.
+// velcom::CallFailure (E_INVALIDARG) naming the setting and the value.
 QueryOptions ReadQueryOptions(const SettingsMap& settings, double low_date, double high_date);
 
 }  // namespace halyard

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard {
 namespace {
@@ -46,7 +46,7 @@ const ColumnDef* FindColumn(const QueryDef& q, std::string_view caption) {
 [[noreturn]] void UnknownField(const QueryDef& q, const char* setting, const std::string& caption) {
   std::string known;
   for (const ColumnDef& c : q.columns) known += (known.empty() ? "" : ", ") + std::string(c.caption);
-  throw BridgeError(velcom::E_INVALIDARG, std::string("The setting ") + setting + " names the field " + caption +
+  throw velcom::CallFailure(velcom::E_INVALIDARG, std::string("The setting ") + setting + " names the field " + caption +
                                               ", which query " + std::string(q.type) +
                                               " does not have; its fields are " + known);
 }
@@ -111,7 +111,7 @@ class Builder {
       const ColumnDef* def = FindColumn(q_, caption);
       if (def == nullptr) UnknownField(q_, "sumFieldList", caption);
       if (summary_rows_ && !IsNumeric(def->kind))
-        throw BridgeError(velcom::E_INVALIDARG, "The setting sumFieldList names " + caption +
+        throw velcom::CallFailure(velcom::E_INVALIDARG, "The setting sumFieldList names " + caption +
                                                     ", which is not a number and cannot be summed");
     }
     if (fields.empty()) {
@@ -223,7 +223,7 @@ class Builder {
 
 BuiltQuery BuildQuery(Database& db, const QueryOptions& options) {
   const QueryDef* q = FindQuery(options.query_type);
-  if (q == nullptr) throw BridgeError(velcom::E_INVALIDARG, "Unknown query type " + options.query_type);
+  if (q == nullptr) throw velcom::CallFailure(velcom::E_INVALIDARG, "Unknown query type " + options.query_type);
   return Builder(db, *q, options).Build();
 }
 

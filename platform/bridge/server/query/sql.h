@@ -26,7 +26,7 @@ struct BuiltQuery {
   std::vector<Binding> bindings;
 };
 
-// Throws BridgeError for a field the query does not have or a sum over a
+// Throws velcom::CallFailure for a field the query does not have or a sum over a
 // column that is not a number.
 BuiltQuery BuildQuery(Database& db, const QueryOptions& options);
 

@@ -1,6 +1,6 @@
 #include "platform/bridge/server/sources/company_database.h"
 
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/output/record_export.h"
 #include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sqlite.h"
@@ -12,7 +12,7 @@ Database OpenCompany(const std::string& path) {
   Database db(path, Database::Mode::kReadOnly);
   auto version = db.Prepare("PRAGMA user_version");
   if (!version.Step() || version.Int(0) != kSchemaVersion)
-    throw BridgeError(velcom::E_FAIL, path + " is not a company file of this version");
+    throw velcom::CallFailure(velcom::E_FAIL, path + " is not a company file of this version");
   return db;
 }
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/company_database.h"
 #include "platform/bridge/server/sources/gnucash_book.h"
 
@@ -10,7 +10,7 @@ namespace halyard {
 
 std::unique_ptr<CompanyModel> CompanyFileSource::Open() {
   if (!std::filesystem::is_regular_file(path_))
-    throw BridgeError(velcom::E_FAIL, "The company file " + path_ + " does not exist");
+    throw velcom::CallFailure(velcom::E_FAIL, "The company file " + path_ + " does not exist");
   // A GnuCash book is told from its first bytes; a file of no known kind fails here.
   if (const gnucash::FileKind kind = gnucash::DetectFileKind(path_); kind != gnucash::FileKind::kCompanyFile)
     return GnuCashBookSource(path_, kind).Open();

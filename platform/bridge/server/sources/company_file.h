@@ -10,7 +10,7 @@ namespace halyard {
 class CompanyFileSource final : public CompanySource {
  public:
   explicit CompanyFileSource(std::string path) : path_(std::move(path)) {}
-  // Throws BridgeError for a path that names no file.
+  // Throws velcom::CallFailure for a path that names no file.
   std::unique_ptr<CompanyModel> Open() override;
 
  private:

@@ -27,14 +27,14 @@ class CompanyModel {
  public:
   virtual ~CompanyModel() = default;
   // Writes the call's record file: the company record, the header and the
-  // rows of the query the settings ask for. Throws BridgeError.
+  // rows of the query the settings ask for. Throws velcom::CallFailure.
   virtual void WriteRecords(velsys::Env& env, const ExportCall& call) = 0;
 };
 
 class CompanySource {
  public:
   virtual ~CompanySource() = default;
-  // Opens the data for one call. Throws BridgeError when it cannot.
+  // Opens the data for one call. Throws velcom::CallFailure when it cannot.
   virtual std::unique_ptr<CompanyModel> Open() = 0;
 };
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/bridge/contract/record_writer.h"
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard {
 namespace {
@@ -33,7 +33,7 @@ Tail TailOf(const nlohmann::json& entry) {
   if (tail.empty()) return Tail::kWhole;
   if (tail == "cut") return Tail::kCut;
   if (tail == "zero") return Tail::kZero;
-  throw BridgeError(velcom::E_FAIL, "The fixture's tail \"" + tail + "\" is neither \"cut\" nor \"zero\"");
+  throw velcom::CallFailure(velcom::E_FAIL, "The fixture's tail \"" + tail + "\" is neither \"cut\" nor \"zero\"");
 }
 
 // Collects what a writer appends, for a record the fixture damages.
@@ -66,14 +66,14 @@ std::error_code WriteLastRecord(Tail tail, const velsys::CodePage& page, std::sp
 }
 
 [[noreturn]] void WriteFailed(const std::error_code& error) {
-  throw BridgeError(velcom::E_FAIL, "The record file could not be written: " + error.message());
+  throw velcom::CallFailure(velcom::E_FAIL, "The record file could not be written: " + error.message());
 }
 
 // The fixture's entries by query type.
 class FixtureRecords final : public CompanyModel {
  public:
   explicit FixtureRecords(nlohmann::json doc) : doc_(std::move(doc)) {}
-  // Throws BridgeError for a failing entry or a query type with no entry.
+  // Throws velcom::CallFailure for a failing entry or a query type with no entry.
   void WriteRecords(velsys::Env& env, const ExportCall& call) override;
 
  private:
@@ -85,7 +85,7 @@ void FixtureRecords::WriteRecords(velsys::Env& env, const ExportCall& call) {
   auto entry = doc_.find(query_type);
   if (entry == doc_.end()) entry = doc_.find("*");
   if (entry == doc_.end())
-    throw BridgeError(velcom::E_INVALIDARG, "The fixture has no entry for the query type \"" + query_type + "\"");
+    throw velcom::CallFailure(velcom::E_INVALIDARG, "The fixture has no entry for the query type \"" + query_type + "\"");
 
   // {"records": [...], "crash_after": N} or {..., "hang_after": N}: a bridge
   // that dies, or stops answering, part-way through its record file;
@@ -104,11 +104,11 @@ void FixtureRecords::WriteRecords(velsys::Env& env, const ExportCall& call) {
     if (entry->value("crash", false)) std::_Exit(70);
     const std::string code = entry->value("fail", "0x80004005");
     const auto status = static_cast<velcom::HRESULT>(std::strtoul(code.c_str(), nullptr, 16));
-    throw BridgeError(status, "The fixture makes the query " + query_type + " fail with " + code);
+    throw velcom::CallFailure(status, "The fixture makes the query " + query_type + " fail with " + code);
   }
-  if (!records->is_array()) throw BridgeError(velcom::E_FAIL, "The fixture's entry for " + query_type + " is malformed");
+  if (!records->is_array()) throw velcom::CallFailure(velcom::E_FAIL, "The fixture's entry for " + query_type + " is malformed");
   if (tail != Tail::kWhole && records->empty())
-    throw BridgeError(velcom::E_FAIL, "The fixture's tail needs a record to damage");
+    throw velcom::CallFailure(velcom::E_FAIL, "The fixture's tail needs a record to damage");
 
   std::error_code error;
   auto file = env.OpenForWriting(call.record_file, error);
@@ -119,7 +119,7 @@ void FixtureRecords::WriteRecords(velsys::Env& env, const ExportCall& call) {
   std::size_t written = 0;
   for (const auto& record : *records) {
     if (written == stop_after) StopMidWrite(writer, hang);
-    if (!record.is_array()) throw BridgeError(velcom::E_FAIL, "A fixture record is not an array of fields");
+    if (!record.is_array()) throw velcom::CallFailure(velcom::E_FAIL, "A fixture record is not an array of fields");
     fields.clear();
     for (const auto& field : record) fields.push_back(field.is_string() ? field.get<std::string>() : field.dump());
     ++written;
@@ -136,10 +136,10 @@ void FixtureRecords::WriteRecords(velsys::Env& env, const ExportCall& call) {
 
 std::unique_ptr<CompanyModel> FixtureSource::Open() {
   std::ifstream in(path_);
-  if (!in) throw BridgeError(velcom::E_FAIL, "The fixture " + path_ + " cannot be read");
+  if (!in) throw velcom::CallFailure(velcom::E_FAIL, "The fixture " + path_ + " cannot be read");
   auto doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object())
-    throw BridgeError(velcom::E_FAIL, "The fixture " + path_ + " is not a JSON object");
+    throw velcom::CallFailure(velcom::E_FAIL, "The fixture " + path_ + " is not a JSON object");
   return std::make_unique<FixtureRecords>(std::move(doc));
 }
 

@@ -20,7 +20,7 @@ namespace halyard {
 class FixtureSource final : public CompanySource {
  public:
   explicit FixtureSource(std::string path) : path_(std::move(path)) {}
-  // Throws BridgeError for a fixture that cannot be read or is no JSON object.
+  // Throws velcom::CallFailure for a fixture that cannot be read or is no JSON object.
   std::unique_ptr<CompanyModel> Open() override;
 
  private:

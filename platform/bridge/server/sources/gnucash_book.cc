@@ -1,6 +1,6 @@
 #include "platform/bridge/server/sources/gnucash_book.h"
 
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/query/options.h"
 #include "platform/bridge/server/sources/company_database.h"
 
@@ -16,7 +16,7 @@ class GnuCashBookModel final : public CompanyModel {
   void WriteRecords(velsys::Env& env, const ExportCall& call) override {
     const QueryOptions options = ReadQueryOptions(call.settings, call.low_date, call.high_date);
     if (gnucash::IsUnkeptQuery(options.query_type))
-      throw BridgeError(velcom::E_INVALIDARG, "The query " + options.query_type +
+      throw velcom::CallFailure(velcom::E_INVALIDARG, "The query " + options.query_type +
                                                   " asks for payroll data, which the GnuCash book " + path_ +
                                                   " does not keep");
     CompanyDatabase(gnucash::CompanyFileOfBook(path_, kind_)).WriteRecords(env, call);

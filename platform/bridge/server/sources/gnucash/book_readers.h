@@ -1,5 +1,5 @@
 // The readers of the two kinds of GnuCash book. Each streams the book into a
-// sink and throws BridgeError (E_FAIL) with a description for a book it
+// sink and throws velcom::CallFailure (E_FAIL) with a description for a book it
 // cannot read; neither writes, locks or creates anything beside the book.
 #pragma once
 

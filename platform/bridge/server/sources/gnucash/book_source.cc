@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/private_files.h"
 #include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sources/gnucash/book_readers.h"
@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 5> kUnkeptQueries = {
     "kvEmployees", "kvPayrollItems", "kvPaySchedules", "kvPayrollList", "kvTimeRecords"};
 
 [[noreturn]] void UnknownKind(const std::string& path, const std::string& found) {
-  throw BridgeError(velcom::E_FAIL, "The company file " + path + " is neither a company file nor a GnuCash book: " +
+  throw velcom::CallFailure(velcom::E_FAIL, "The company file " + path + " is neither a company file nor a GnuCash book: " +
                                         found);
 }
 
@@ -47,7 +47,7 @@ std::string Head(const std::string& path, std::size_t count, bool inflate) {
     out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   } else {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) throw BridgeError(velcom::E_FAIL, "The company file " + path + " cannot be read: " +
+    if (f == nullptr) throw velcom::CallFailure(velcom::E_FAIL, "The company file " + path + " cannot be read: " +
                                                             std::strerror(errno));
     out.resize(std::fread(out.data(), 1, count, f));
     std::fclose(f);
@@ -162,7 +162,7 @@ std::string BookCacheFolder() {
 std::string CompanyFileOfBook(const std::string& book_path, FileKind kind) {
   struct stat st {};
   if (::stat(book_path.c_str(), &st) != 0)
-    throw BridgeError(velcom::E_FAIL, "The GnuCash book " + book_path + " cannot be read: " + std::strerror(errno));
+    throw velcom::CallFailure(velcom::E_FAIL, "The GnuCash book " + book_path + " cannot be read: " + std::strerror(errno));
   std::error_code ec;
   const fs::path real = fs::weakly_canonical(book_path, ec);
   char key[160];

@@ -12,7 +12,7 @@ namespace halyard::gnucash {
 
 enum class FileKind { kCompanyFile, kSqliteBook, kXmlBook, kGzipXmlBook };
 
-// Throws BridgeError (E_FAIL) for a file of no known kind, saying what it found.
+// Throws velcom::CallFailure (E_FAIL) for a file of no known kind, saying what it found.
 FileKind DetectFileKind(const std::string& path);
 const char* KindDescription(FileKind kind);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sources/gnucash/book_source.h"
 #include "platform/bridge/server/sources/gnucash/company_loader.h"
@@ -54,7 +54,7 @@ Summary OfCompanyFile(const std::string& path) {
   Database db(path, Database::Mode::kReadOnly);
   auto version = db.Prepare("PRAGMA user_version");
   if (!version.Step() || version.Int(0) != kSchemaVersion)
-    throw BridgeError(velcom::E_FAIL, path + " is not a company file of this version");
+    throw velcom::CallFailure(velcom::E_FAIL, path + " is not a company file of this version");
   Summary s;
   auto q = db.Prepare(
       "SELECT (SELECT legal_name FROM company WHERE id = 1), (SELECT COUNT(*) FROM accounts), "

@@ -7,7 +7,7 @@
 
 namespace halyard::gnucash {
 
-// Throws BridgeError for a file that cannot be read.
+// Throws velcom::CallFailure for a file that cannot be read.
 void InspectCompanyFile(const std::string& path, std::ostream& out);
 
 }  // namespace halyard::gnucash

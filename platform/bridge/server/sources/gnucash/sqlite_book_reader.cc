@@ -2,7 +2,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/gnucash/book_readers.h"
 #include "platform/bridge/server/sources/gnucash/book_text.h"
 #include "platform/bridge/server/sqlite.h"
@@ -108,7 +108,7 @@ class SqliteBookReader {
 
  private:
   [[noreturn]] void Fail(const std::string& why) const {
-    throw BridgeError(velcom::E_FAIL, "The GnuCash book " + path_ + " cannot be read: " + why);
+    throw velcom::CallFailure(velcom::E_FAIL, "The GnuCash book " + path_ + " cannot be read: " + why);
   }
   void Exec(const char* sql) {
     char* message = nullptr;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/gnucash/book_text.h"
 
 namespace halyard::gnucash {
@@ -385,7 +385,7 @@ void XmlBookParser::Fail() {
   if (why.empty())
     why = std::string("it is not well-formed XML (") + XML_ErrorString(XML_GetErrorCode(parser_)) + " at line " +
           std::to_string(XML_GetCurrentLineNumber(parser_)) + ")";
-  throw BridgeError(velcom::E_FAIL, "The GnuCash book " + source_ + " cannot be read: " + why);
+  throw velcom::CallFailure(velcom::E_FAIL, "The GnuCash book " + source_ + " cannot be read: " + why);
 }
 
 void XmlBookParser::Feed(std::string_view bytes) {

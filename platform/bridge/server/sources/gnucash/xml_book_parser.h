@@ -27,7 +27,7 @@ class XmlBookParser {
   XmlBookParser(const XmlBookParser&) = delete;
   XmlBookParser& operator=(const XmlBookParser&) = delete;
 
-  // Throws BridgeError (E_FAIL) describing where the book went wrong.
+  // Throws velcom::CallFailure (E_FAIL) describing where the book went wrong.
   void Feed(std::string_view bytes);
   void Finish();
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/bridge/server/bridge_error.h"
+#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/gnucash/book_readers.h"
 #include "platform/bridge/server/sources/gnucash/xml_book_parser.h"
 
@@ -20,7 +20,7 @@ struct GzClose {
 };
 
 [[noreturn]] void Unreadable(const std::string& path, const std::string& why) {
-  throw BridgeError(velcom::E_FAIL, "The GnuCash book " + path + " cannot be read: " + why);
+  throw velcom::CallFailure(velcom::E_FAIL, "The GnuCash book " + path + " cannot be read: " + why);
 }
 
 }  // namespace
