@@ -154,7 +154,10 @@ def fill_document(document, context):
 
 def FillActiveSheet(*_args):
     """Tools > Macros: fills the active sheet of this document."""
-    return fill_document(XSCRIPTCONTEXT.getDocument(), XSCRIPTCONTEXT.getComponentContext())  # noqa: F821
+    document = XSCRIPTCONTEXT.getDocument()  # noqa: F821
+    if document is None or not document.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
+        return "failed: the macro fills the active sheet of a spreadsheet, and none is active"
+    return fill_document(document, XSCRIPTCONTEXT.getComponentContext())  # noqa: F821
 
 
 g_exportedScripts = (FillActiveSheet,)
