@@ -392,6 +392,9 @@ class CalcWorksheet:
 
     def Range(self, address):
         """Cells by address, or a name of the document as this sheet sees it."""
+        position = _cell_position(address)
+        if position is not None:  # one cell: what the component asks for most
+            return _Cell(self, position[0] - 1, position[1] - 1)
         bounds = _bounds(address)
         if bounds is None:
             return self.workbook.named_range(address, self)
@@ -553,7 +556,8 @@ class CalcApplication:
     def __setattr__(self, name, value):
         workbook = self._workbook
         if name in ("StatusBar", "Cursor", "ScreenUpdating"):
-            workbook.flush()  # what was put shows with the state that follows it
+            if name != "StatusBar":  # progress texts come every few rows: blocks go at their own pace
+                workbook.flush()
             try:
                 getattr(self, "_set_" + name)(value)
             except Exception as error:
