@@ -41,6 +41,9 @@ if(TARGET velcom_python)
       \"$<TARGET_FILE:velcom_python>\"
       \"${VELMORA_PYTHON_PACKAGE_DIR}/__init__.py\"
       \"${VELMORA_PYTHON_PACKAGE_DIR}/sheets.py\"
+      \"${VELMORA_PYTHON_PACKAGE_DIR}/calc.py\"
+      \"${VELMORA_PYTHON_PACKAGE_DIR}/calc_command.py\"
+      \"${VELMORA_PYTHON_PACKAGE_DIR}/calc_macro.py\"
       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${velcom_site}/velcom\")
   ")
 endif()

@@ -23,6 +23,7 @@ void RegisterRegistrationCommands(CLI::App& app, CommandContext& context);
 void RegisterCallCommand(CLI::App& app, CommandContext& context);
 void RegisterSettingsCommand(CLI::App& app, CommandContext& context);
 void RegisterSheetCommand(CLI::App& app, CommandContext& context);
+void RegisterCalcCommand(CLI::App& app, CommandContext& context);
 void RegisterTextCommand(CLI::App& app, CommandContext& context);
 void RegisterXmlCommand(CLI::App& app, CommandContext& context);
 void RegisterStringCommands(CLI::App& app, CommandContext& context);

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   host::RegisterCallCommand(app, context);
   host::RegisterSettingsCommand(app, context);
   host::RegisterSheetCommand(app, context);
+  host::RegisterCalcCommand(app, context);
   host::RegisterTextCommand(app, context);
   host::RegisterXmlCommand(app, context);
   host::RegisterStringCommands(app, context);

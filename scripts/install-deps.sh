@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl python3-pytest pybind11-dev python3-dev dpkg-dev hyperfine time libxml2-utils
   clang libclang-rt-14-dev
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui python3-uno libreoffice-script-provider-python
   gnucash python3-gnucash libdbd-sqlite3
 )
 

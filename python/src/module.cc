@@ -7,6 +7,7 @@
 
 #include "platform/excel/cells/value_typing.h"
 #include "python/src/client_object.h"
+#include "python/src/message_boxes.h"
 
 namespace velcom_python {
 namespace {
@@ -90,6 +91,51 @@ PyObject* OpenpyxlCellValue(PyObject*, PyObject* argument) {
   return nullptr;
 }
 
+// UTF-16 units of a UTF-8 text: what a cell's limits count.
+std::size_t Utf16Units(std::string_view text) {
+  std::size_t units = 0;
+  for (const unsigned char c : text) units += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
+  return units;
+}
+
+// A text typed for a cell of a document that a script fills through an
+// office suite's own API: (kind, value, number format id), kind "e" empty,
+// "n" a number or date, "b" a boolean, "s" a text, "f" a formula ("=...",
+// the formula text as the workbook engine reads it). Raises ValueError for
+// a text the engine's cell refuses (no formula, longer than a cell holds).
+PyObject* CalcCellValue(PyObject*, PyObject* argument) {
+  using Kind = velexcel::TypedText::Kind;
+  constexpr std::size_t kMaxTextUnits = 32'767, kMaxFormulaUnits = 8'192;
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(argument, &size);
+  if (utf8 == nullptr) return nullptr;
+  const std::string_view text(utf8, static_cast<std::size_t>(size));
+  std::string scratch;
+  const velexcel::TypedText typed = velexcel::TypeText(text, scratch);
+  switch (typed.kind) {
+    case Kind::kEmpty: return Py_BuildValue("(sOi)", "e", Py_None, 0);
+    case Kind::kNumber:
+    case Kind::kDate: return Py_BuildValue("(sdI)", "n", typed.number, typed.format);
+    case Kind::kBool: return Py_BuildValue("(sOi)", "b", typed.boolean ? Py_True : Py_False, 0);
+    case Kind::kFormula:
+    case Kind::kTextFormula: {
+      if (Utf16Units(typed.text) + 1 > kMaxFormulaUnits) break;
+      const std::string formula = "=" + std::string(typed.text);
+      PyObject* value = PyUnicode_FromStringAndSize(formula.data(), static_cast<Py_ssize_t>(formula.size()));
+      return value ? Py_BuildValue("(sNi)", "f", value, 0) : nullptr;
+    }
+    case Kind::kText: {
+      if (Utf16Units(typed.text) > kMaxTextUnits) break;
+      if (typed.text.size() == text.size()) return Py_BuildValue("(sOi)", "s", argument, 0);
+      PyObject* value = PyUnicode_FromStringAndSize(typed.text.data(), static_cast<Py_ssize_t>(typed.text.size()));
+      return value ? Py_BuildValue("(sNi)", "s", value, 0) : nullptr;
+    }
+    case Kind::kBadFormula: break;
+  }
+  PyErr_Format(PyExc_ValueError, "a cell cannot hold %R", argument);
+  return nullptr;
+}
+
 // "B12" or "$B$12" as (row, column); None for any other text.
 PyObject* CellPosition(PyObject*, PyObject* argument) {
   Py_ssize_t size = 0;
@@ -113,6 +159,7 @@ PyObject* CellPosition(PyObject*, PyObject* argument) {
 PyMethodDef kFastFunctions[] = {
     {"_openpyxl_cell_value", OpenpyxlCellValue, METH_O, nullptr},
     {"_cell_position", CellPosition, METH_O, nullptr},
+    {"_calc_cell_value", CalcCellValue, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -141,6 +188,7 @@ PYBIND11_MODULE(_velcom, m) {
       });
   m.def("type_text", &TypeText, py::arg("text"),
         "What a text put into a cell's Value becomes, as the workbook engine types it");
+  AddMessageBoxFunctions(m);
   for (PyMethodDef* def = kFastFunctions; def->ml_name != nullptr; ++def)
     m.add_object(def->ml_name, py::reinterpret_steal<py::object>(PyCFunction_New(def, nullptr)));
 }

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""velmora calc filling ROWS x 15 columns into a document open in a headless
+LibreOffice, side by side with velmora sheet filling the same rows into a
+file (one run of each, the same fixture; LibreOffice started before and not
+timed, the document open in it as a user's would be).
+
+    /usr/bin/python3 bench/calc/calc_vs_sheet.py [--rows 50000] [--build build]
+"""
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "python"))
+from kv_data_openpyxl import COLUMNS, record  # noqa: E402 (the same 15-column lines)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rows", type=int, default=50_000)
+    parser.add_argument("--build", default="build")
+    args = parser.parse_args()
+    build = Path(args.build).resolve()
+    velmora = build / "bin" / "velmora"
+    import uno
+    from com.sun.star.beans import PropertyValue
+
+    with tempfile.TemporaryDirectory() as scratch:
+        scratch = Path(scratch)
+        (scratch / "tmp").mkdir()
+        fixture = scratch / "fixture.json"
+        fixture.write_text(json.dumps({"*": [[str(args.rows), "Bench Co"], COLUMNS,
+                                             *(record(i) for i in range(args.rows))]}))
+        env = {**os.environ, "VELCOM_REGISTRY": str(scratch / "registry"), "VELMORA_SETTINGS": str(scratch / "s.ini"),
+               "XDG_DATA_HOME": str(scratch / "data"), "TMPDIR": str(scratch / "tmp"),
+               "HALYARD_COMPANY": f"fixture:{fixture}", "VELMORA_CALC_HIDDEN": "1"}
+        subprocess.run([velmora, "register"], check=True, capture_output=True, env=env)
+        subprocess.run([build / "bin" / "halyard", "--regserver"], check=True, capture_output=True, env=env)
+        connect = f"pipe,name=velmora-bench-{os.getpid()};urp;"
+        office = subprocess.Popen(["soffice", "--headless", "--nologo", "--norestore", "--nodefault",
+                                   f"-env:UserInstallation={(scratch / 'profile').as_uri()}", f"--accept={connect}"],
+                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+        try:
+            local = uno.getComponentContext()
+            resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+            for _ in range(300):
+                try:
+                    context = resolver.resolve(f"uno:{connect}StarOffice.ComponentContext")
+                    break
+                except Exception:
+                    time.sleep(0.2)
+            desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+            hidden = PropertyValue()
+            hidden.Name, hidden.Value = "Hidden", True
+            book = scratch / "report.ods"
+            document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+            document.Sheets.getByIndex(0).setName("Data")
+            document.storeToURL(book.as_uri(), ())
+            document.close(True)
+            desktop.loadComponentFromURL(book.as_uri(), "_blank", 0, (hidden,))
+
+            def timed(*command):
+                start = time.perf_counter()
+                subprocess.run([velmora, *map(str, command)], check=True, env=env, capture_output=True)
+                return time.perf_counter() - start
+
+            dates = ["--from", "2024-01-01", "--to", "2024-12-31"]
+            timed("sheet", "--save", scratch / "warm.xlsx", *dates)  # warm-up: caches, the bridge's first start
+            sheet = timed("sheet", "--save", scratch / "sheet.xlsx", *dates)
+            filled = timed("calc", "--connect", connect, "--document", book, *dates)
+        finally:
+            os.killpg(office.pid, signal.SIGTERM)
+            office.wait()
+    print(f"{args.rows} rows x 15 columns: velmora calc into LibreOffice {filled:.2f} s, "
+          f"velmora sheet into a file {sheet:.2f} s, ratio {filled / sheet:.2f}")
+
+
+if __name__ == "__main__":
+    main()

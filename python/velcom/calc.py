@@ -1,0 +1,682 @@
+"""A LibreOffice Calc document, reached through its UNO API, as the
+component's worksheet.
+
+    sheet = velcom.calc.CalcWorkbook(document).worksheet("Data")
+    velcom.calc.fill(sheet, date(2024, 1, 1), date(2024, 12, 31), ("optCash", "allAccounting", "allDetails"))
+
+The object model is the one the component calls (Application, Workbook,
+Sheets, Worksheet, Range, Value, Cells.Delete, Rows.Count), over the
+document's own objects: StatusBar texts go to the status indicator of the
+document's frame, Cursor sets the pointer of its windows, ScreenUpdating
+locks and unlocks its controllers, Range(name) reaches its named ranges.
+
+A text put into a cell's Value is typed by the workbook engine's own rules
+(velcom.type_text): numbers, dates and times with their number formats,
+booleans, formulas (read as the engine reads them, with "," between
+arguments) and texts; a text that the engine's cell refuses raises
+ValueError at its put, and the component skips that cell. Puts into the
+cells of a row, and rows one under another, are buffered and written as one
+block (setDataArray of the rectangle, then one number format per format and
+the formulas); anything that could see the cells (a get, a delete, an
+Application change, a put elsewhere) writes the block first, so the caller
+sees every put as done.
+
+fill() runs the call as one undoable step of the document: a failed call
+undoes what it changed, and the application state is restored either way.
+"""
+
+import json
+import os
+import time
+
+import uno
+from com.sun.star.lang import DisposedException, Locale
+from com.sun.star.table import CellAddress, CellRangeAddress
+from com.sun.star.uno import RuntimeException
+
+import velcom
+from velcom._velcom import _calc_cell_value, _cell_position
+
+__all__ = ["CalcApplication", "CalcWorkbook", "CalcWorksheet", "ConnectionBroken", "fill"]
+
+BLOCK_ROWS = 2048  # rows written per call: few calls, and the user sees rows arrive
+STATUS_EVERY = 0.1  # seconds between status indicator updates
+CURSOR_WAIT = 2  # xlWait; anything else shows the ordinary pointer
+CLEAR_EVERYTHING = 1023  # CellFlags: values, dates, texts, notes, formulas, formats, styles, objects
+
+# The engine's number formats (its built-in ids) as format codes. Dates are
+# month first, as the engine reads and shows them.
+FORMAT_CODES = {
+    9: "0%",
+    10: "0.00%",
+    11: "0.00E+00",
+    14: "M/D/YYYY",
+    18: "H:MM AM/PM",
+    19: "H:MM:SS AM/PM",
+    20: "H:MM",
+    21: "H:MM:SS",
+    22: "M/D/YYYY H:MM",
+}
+DATE_FORMATS = {14, 22}  # whole serials that move with the document's null date
+BOOLEAN = -1  # the format slot of a boolean
+EN_US = Locale("en", "US", "")
+
+
+class ConnectionBroken(Exception):
+    """The connection to the office process broke during a fill."""
+
+
+def _broken(error):
+    return isinstance(error, (DisposedException, RuntimeException)) or type(error).__name__ in (
+        "DisposedException", "RuntimeException")
+
+
+class _NumberFormats:
+    """Format keys of the document for the engine's format ids, made once."""
+
+    def __init__(self, document):
+        self._formats = document.NumberFormats
+        self._keys = {}
+
+    def key(self, format_id):
+        key = self._keys.get(format_id)
+        if key is None:
+            if format_id == BOOLEAN:
+                logical = uno.getConstantByName("com.sun.star.util.NumberFormat.LOGICAL")
+                key = self._formats.getStandardFormat(logical, EN_US)
+            else:
+                code = FORMAT_CODES[format_id]
+                key = self._formats.queryKey(code, EN_US, False)
+                if key == -1:
+                    key = self._formats.addNew(code, EN_US)
+            self._keys[format_id] = key
+        return key
+
+
+class _BlockWriter:
+    """The puts not yet written: rows of one sheet, each a run of cells from
+    column `left`, one under another from row `top` (0-based). Per cell, the
+    value setDataArray takes ("" for an empty cell and for a formula's place),
+    and aside the number formats and formulas to set after it."""
+
+    def __init__(self, workbook):
+        self._workbook = workbook
+        self._sheet = None
+        self._rows = []
+        self._line = None
+        self._top = self._left = self._row = self._next_col = 0
+        self._formats = []  # (format id, row, col)
+        self._formulas = []  # (row, col, formula)
+        self.failure = None  # what made a write fail: the fill fails with it
+        self.refused = 0
+        self.first_refused = None
+
+    def put(self, sheet, row, col, value):
+        """Buffers one put; raises ValueError, before anything changes, for a
+        value the cell refuses."""
+        if self.failure is not None:
+            raise self.failure
+        if value.__class__ is str:
+            try:
+                kind, stored, fmt = _calc_cell_value(value)
+            except ValueError:
+                self._refuse(sheet, row, col)
+                raise
+        elif value is None:
+            kind, stored, fmt = "e", None, 0
+        elif isinstance(value, bool):
+            kind, stored, fmt = "b", value, 0
+        elif isinstance(value, (int, float)):
+            kind, stored, fmt = "n", float(value), 0
+        else:
+            raise ValueError(f"a cell cannot hold {value!r}")
+        if kind == "n":
+            if fmt in DATE_FORMATS:
+                stored += self._workbook.date_offset
+        elif kind == "s":
+            pass
+        elif kind == "e":
+            stored = ""
+        elif kind == "b":
+            stored, fmt = (1.0 if stored else 0.0), BOOLEAN
+        else:  # a formula, set after the block's values
+            self._formulas.append((row, col, stored))
+            stored = ""
+
+        if sheet is self._sheet and row == self._row and col == self._next_col:
+            self._line.append(stored)
+        elif (sheet is self._sheet and row == self._row + 1 and col == self._left
+              and len(self._rows) < BLOCK_ROWS):
+            self._row = row
+            self._line = [stored]
+            self._rows.append(self._line)
+        else:
+            formula = self._formulas.pop() if kind == "f" else None
+            self.flush()
+            if formula is not None:
+                self._formulas.append(formula)
+            self._sheet = sheet
+            self._top = self._row = row
+            self._left = col
+            self._line = [stored]
+            self._rows = [self._line]
+        self._next_col = col + 1
+        if fmt:
+            self._formats.append((fmt, row, col))
+
+    def _refuse(self, sheet, row, col):
+        if self.refused == 0:
+            self.first_refused = f"{sheet.Name}!{_a1(col, row).replace('$', '')}"
+        self.refused += 1
+
+    def flush(self):
+        """Writes the buffered puts: one setDataArray per run of rows as wide
+        as each other, then the number formats, then the formulas."""
+        if self._sheet is None:
+            return
+        sheet, rows, top, left = self._sheet, self._rows, self._top, self._left
+        formats, formulas = self._formats, self._formulas
+        self._sheet, self._rows, self._line, self._formats, self._formulas = None, [], None, [], []
+        try:
+            target = sheet.uno
+            start = 0
+            while start < len(rows):
+                width = len(rows[start])
+                end = start + 1
+                while end < len(rows) and len(rows[end]) == width:
+                    end += 1
+                block = target.getCellRangeByPosition(left, top + start, left + width - 1, top + end - 1)
+                block.setDataArray(tuple(map(tuple, rows[start:end])))
+                start = end
+            if formats:
+                self._write_formats(sheet, formats)
+            for row, col, formula in formulas:
+                self._workbook.set_formula(target.getCellByPosition(col, row), sheet.index, row, col, formula)
+        except Exception as error:
+            # The puts were answered as done: a block that cannot be written
+            # fails the whole fill, never only the put that happened to flush it.
+            self.failure = ConnectionBroken(str(error)) if _broken(error) else error
+            raise self.failure from error
+
+    def _write_formats(self, sheet, formats):
+        """One property put per format: the cells that take it, as column runs."""
+        by_format = {}
+        for fmt, row, col in formats:
+            by_format.setdefault(fmt, []).append((col, row))
+        for fmt, cells in by_format.items():
+            cells.sort()
+            addresses = []
+            first = previous = None
+            for col, row in cells:
+                if first is not None and col == first[0] and row == previous + 1:
+                    previous = row
+                    continue
+                if first is not None:
+                    addresses.append(_address(sheet.index, first[0], first[1], first[0], previous))
+                first, previous = (col, row), row
+            addresses.append(_address(sheet.index, first[0], first[1], first[0], previous))
+            ranges = self._workbook.document.createInstance("com.sun.star.sheet.SheetCellRanges")
+            ranges.addRangeAddresses(tuple(addresses), False)
+            ranges.setPropertyValue("NumberFormat", self._workbook.formats.key(fmt))
+
+
+def _address(sheet, left, top, right, bottom):
+    address = CellRangeAddress()
+    address.Sheet, address.StartColumn, address.StartRow, address.EndColumn, address.EndRow = (
+        sheet, left, top, right, bottom)
+    return address
+
+
+def _cell_value(cell):
+    """What a cell holds as the object model reads it: None, a number or a text."""
+    kind = cell.getType().value
+    if kind == "EMPTY":
+        return None
+    if kind == "VALUE":
+        return cell.getValue()
+    if kind == "TEXT":
+        return cell.getString()
+    result = cell.FormulaResultType2  # a formula: what it computes
+    return cell.getValue() if result == uno.getConstantByName("com.sun.star.sheet.FormulaResult.VALUE") \
+        else cell.getString()
+
+
+class _Cell:
+    """One cell of a worksheet (row and column 0-based)."""
+
+    __slots__ = ("_sheet", "_row", "_col")
+
+    def __init__(self, sheet, row, col):
+        self._sheet = sheet
+        self._row = row
+        self._col = col
+
+    @property
+    def Value(self):
+        self._sheet.workbook.flush()
+        return _cell_value(self._sheet.uno.getCellByPosition(self._col, self._row))
+
+    @Value.setter
+    def Value(self, value):
+        self._sheet.workbook.writer.put(self._sheet, self._row, self._col, value)
+
+    def ClearContents(self):
+        self.Value = None
+
+    def Delete(self):
+        _Range(self._sheet, (self._col, self._row, self._col, self._row)).Delete()
+
+    @property
+    def Address(self):
+        return _a1(self._col, self._row)
+
+    @property
+    def Row(self):
+        return self._row + 1
+
+    @property
+    def Column(self):
+        return self._col + 1
+
+    Count = 1
+
+
+class _Range:
+    """A rectangle of cells (left, top, right, bottom, 0-based)."""
+
+    __slots__ = ("_sheet", "_bounds")
+
+    def __init__(self, sheet, bounds):
+        self._sheet = sheet
+        self._bounds = bounds
+
+    def _uno(self):
+        return self._sheet.uno.getCellRangeByPosition(*self._bounds)
+
+    @property
+    def Value(self):
+        self._sheet.workbook.flush()
+        left, top, right, bottom = self._bounds
+        block = self._uno()
+        return tuple(tuple(_cell_value(block.getCellByPosition(c, r)) for c in range(right - left + 1))
+                     for r in range(bottom - top + 1))
+
+    @Value.setter
+    def Value(self, value):
+        if isinstance(value, str):
+            _calc_cell_value(value)  # refused before any cell changes
+        left, top, right, bottom = self._bounds
+        put = self._sheet.workbook.writer.put
+        for row in range(top, bottom + 1):
+            for col in range(left, right + 1):
+                put(self._sheet, row, col, value)
+
+    def ClearContents(self):
+        self.Value = None
+
+    def Delete(self):
+        """The cells go, those below move up (the whole grid: cleared of
+        everything, so that references into the sheet keep pointing at it)."""
+        self._sheet.workbook.flush()
+        if self._bounds == (0, 0, self._sheet.column_count - 1, self._sheet.row_count - 1):
+            self._sheet.uno.clearContents(CLEAR_EVERYTHING)
+            return
+        mode = uno.Enum("com.sun.star.sheet.CellDeleteMode", "UP")
+        self._sheet.uno.removeRange(_address(self._sheet.index, *self._bounds), mode)
+
+    @property
+    def Address(self):
+        left, top, right, bottom = self._bounds
+        return f"{_a1(left, top)}:{_a1(right, bottom)}"
+
+    @property
+    def Count(self):
+        left, top, right, bottom = self._bounds
+        return (right - left + 1) * (bottom - top + 1)
+
+
+def _a1(col, row):
+    letters = ""
+    col += 1
+    while col:
+        col, rest = divmod(col - 1, 26)
+        letters = chr(65 + rest) + letters
+    return f"${letters}${row + 1}"
+
+
+def _bounds(address):
+    """(left, top, right, bottom), 0-based, of "B3", "$B$3" or "A1:C4"; None
+    for anything else (a name)."""
+    parts = address.split(":")
+    if len(parts) > 2:
+        return None
+    corners = [_cell_position(part) for part in parts]
+    if None in corners:
+        return None
+    (top, left), (bottom, right) = corners[0], corners[-1]
+    return (min(left, right) - 1, min(top, bottom) - 1, max(left, right) - 1, max(top, bottom) - 1)
+
+
+class _Count:
+    def __init__(self, count):
+        self.Count = count
+
+
+class CalcWorksheet:
+    """A sheet of the document as the component's worksheet."""
+
+    def __init__(self, workbook, uno_sheet, index):
+        self.workbook = workbook
+        self.uno = uno_sheet
+        self.index = index
+        self.row_count = uno_sheet.Rows.getCount()
+        self.column_count = uno_sheet.Columns.getCount()
+        self.Rows = _Count(self.row_count)
+        self.Columns = _Count(self.column_count)
+
+    @property
+    def Application(self):
+        return self.workbook.Application
+
+    @property
+    def Parent(self):
+        return self.workbook
+
+    @property
+    def Name(self):
+        return self.uno.getName()
+
+    @property
+    def Cells(self):
+        return _Range(self, (0, 0, self.column_count - 1, self.row_count - 1))
+
+    def Range(self, address):
+        """Cells by address, or a name of the document as this sheet sees it."""
+        position = _cell_position(address)
+        if position is not None:  # one cell: what the component asks for most
+            return _Cell(self, position[0] - 1, position[1] - 1)
+        bounds = _bounds(address)
+        if bounds is None:
+            return self.workbook.named_range(address, self)
+        if bounds[0] == bounds[2] and bounds[1] == bounds[3]:
+            return _Cell(self, bounds[1], bounds[0])
+        return _Range(self, bounds)
+
+    def Activate(self):
+        self.workbook.flush()
+        self.workbook.document.getCurrentController().setActiveSheet(self.uno)
+
+
+class _Sheets:
+    """The workbook's sheets by name or 1-based index."""
+
+    def __init__(self, workbook):
+        self._workbook = workbook
+
+    @property
+    def Count(self):
+        return self._workbook.document.Sheets.getCount()
+
+    def Item(self, key):
+        return self._workbook.worksheet(key)
+
+    __call__ = Item
+    __getitem__ = Item
+
+
+class CalcWorkbook:
+    """A spreadsheet document. Its worksheets are made once per sheet, so that
+    the block writer knows them again."""
+
+    def __init__(self, document, context, version="16.0", on_status_bar=None):
+        if not document.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
+            raise TypeError("the document is no spreadsheet")
+        self.document = document
+        self.context = context  # the office's component context
+        self.formats = _NumberFormats(document)
+        self.date_offset = _date_offset(document.NullDate)
+        self.writer = _BlockWriter(self)
+        self.Application = CalcApplication(self, version, on_status_bar)
+        self._worksheets = {}
+        self._parser = None
+
+    def flush(self):
+        self.writer.flush()
+
+    def create(self, service):
+        """An object of the office process (where the document lives)."""
+        return self.context.ServiceManager.createInstanceWithContext(service, self.context)
+
+    @property
+    def Name(self):
+        return self.document.getTitle()
+
+    @property
+    def FullName(self):
+        url = self.document.getURL()
+        return uno.fileUrlToSystemPath(url) if url.startswith("file:") else url
+
+    @property
+    def Sheets(self):
+        return _Sheets(self)
+
+    Worksheets = Sheets
+
+    def worksheet(self, key):
+        """The worksheet named `key`, or the `key`th (from 1)."""
+        sheets = self.document.Sheets
+        if isinstance(key, int):
+            if not 1 <= key <= sheets.getCount():
+                raise IndexError(f"the workbook has no sheet {key}")
+            key = sheets.getByIndex(key - 1).getName()
+        if not sheets.hasByName(key):
+            raise KeyError(f"the workbook has no sheet {key!r}")
+        found = self._worksheets.get(key)
+        if found is None:
+            uno_sheet = sheets.getByName(key)
+            found = self._worksheets[key] = CalcWorksheet(self, uno_sheet, uno_sheet.RangeAddress.Sheet)
+        return found
+
+    def active_sheet(self):
+        return self.worksheet(self.document.getCurrentController().getActiveSheet().getName())
+
+    def named_range(self, name, seen_from):
+        """A name local to the sheet `seen_from`, else one of the document (names
+        compare without regard to letter case, as the office compares them)."""
+        holders = []
+        if seen_from is not None and hasattr(seen_from.uno, "NamedRanges"):
+            holders.append(seen_from.uno.NamedRanges)
+        holders.append(self.document.NamedRanges)
+        for names in holders:
+            if not names.hasByName(name):
+                continue
+            cells = names.getByName(name).getReferredCells()
+            if cells is None:
+                raise KeyError(f"{name} does not name cells of this workbook")
+            a = cells.getRangeAddress()
+            sheet = self.worksheet(self.document.Sheets.getByIndex(a.Sheet).getName())
+            if a.StartColumn == a.EndColumn and a.StartRow == a.EndRow:
+                return _Cell(sheet, a.StartRow, a.StartColumn)
+            return _Range(sheet, (a.StartColumn, a.StartRow, a.EndColumn, a.EndRow))
+        raise KeyError(f"{name} is not a defined name of this workbook")
+
+    def set_formula(self, cell, sheet_index, row, col, formula):
+        """A formula as the engine reads it (English names, "," between
+        arguments, A1 references, "Sheet!A1"), through the office's parser."""
+        if self._parser is None:
+            self._parser = self._make_parser()
+        position = CellAddress()
+        position.Sheet, position.Column, position.Row = sheet_index, col, row
+        try:
+            cell.setTokens(self._parser.parseFormula(formula[1:], position))
+        except Exception as error:
+            if _broken(error):
+                raise
+            cell.setFormula(formula)
+
+    def _make_parser(self):
+        parser = self.document.createInstance("com.sun.star.sheet.FormulaParser")
+        mapper = self.document.createInstance("com.sun.star.sheet.FormulaOpCodeMapper")
+        language = uno.getConstantByName("com.sun.star.sheet.FormulaLanguage.XL_ENGLISH")
+        groups = uno.getConstantByName("com.sun.star.sheet.FormulaMapGroup.ALL_EXCEPT_SPECIAL")
+        parser.OpCodeMap = mapper.getAvailableMappings(language, 0) + mapper.getAvailableMappings(language, groups)
+        parser.FormulaConvention = uno.getConstantByName("com.sun.star.sheet.AddressConvention.XL_A1")
+        parser.CompileEnglish = True
+        return parser
+
+    def Save(self):
+        self.flush()
+        self.document.store()
+
+
+def _date_offset(null_date):
+    """What turns an automation date (days from 1899-12-30) into a serial of
+    a document whose days count from `null_date`."""
+    from datetime import date
+    return float((date(1899, 12, 30) - date(null_date.Year, null_date.Month, null_date.Day)).days)
+
+
+class CalcApplication:
+    """The Application of a document: StatusBar in its frame's status
+    indicator, Cursor as its windows' pointer, ScreenUpdating as its
+    controllers' lock, Range over its named ranges. Every put of those
+    three is kept as put (and appended to $VELMORA_EXCEL_LOG as a JSON
+    line, as the workbook engine logs them); `on_status_bar` sees each
+    StatusBar put."""
+
+    def __init__(self, workbook, version="16.0", on_status_bar=None):
+        state = {
+            "_workbook": workbook, "_on_status_bar": on_status_bar, "_indicator": None, "_shown_at": 0.0,
+            "_locked": False, "_log": os.environ.get("VELMORA_EXCEL_LOG") or None,
+            "Version": version, "DisplayAlerts": True, "StatusBar": False, "Cursor": -4143, "ScreenUpdating": True,
+        }
+        for name, value in state.items():
+            object.__setattr__(self, name, value)
+
+    def __setattr__(self, name, value):
+        workbook = self._workbook
+        if name in ("StatusBar", "Cursor", "ScreenUpdating"):
+            if name != "StatusBar":  # progress texts come every few rows: blocks go at their own pace
+                workbook.flush()
+            try:
+                getattr(self, "_set_" + name)(value)
+            except Exception as error:
+                if _broken(error):
+                    workbook.writer.failure = ConnectionBroken(str(error))
+                raise
+            if self._log:
+                with open(self._log, "a") as log:
+                    log.write(json.dumps({"op": name, "value": value}) + "\n")
+        object.__setattr__(self, name, value)
+
+    def _frame(self):
+        return self._workbook.document.getCurrentController().getFrame()
+
+    def _set_StatusBar(self, value):
+        if self._on_status_bar is not None:
+            self._on_status_bar(value)
+        if value is False or value is None or value == "":
+            if self._indicator is not None:
+                self._indicator.end()
+                object.__setattr__(self, "_indicator", None)
+            return
+        now = time.monotonic()
+        if self._indicator is None:
+            indicator = self._frame().createStatusIndicator()
+            indicator.start(str(value), 0)
+            object.__setattr__(self, "_indicator", indicator)
+        elif now - self._shown_at >= STATUS_EVERY:
+            self._indicator.setText(str(value))
+        else:
+            return
+        object.__setattr__(self, "_shown_at", now)
+
+    def _set_Cursor(self, value):
+        frame = self._frame()
+        system = uno.getConstantByName(
+            "com.sun.star.awt.SystemPointer." + ("WAIT" if value == CURSOR_WAIT else "ARROW"))
+        for window in (frame.getContainerWindow(), frame.getComponentWindow()):
+            if window is None or not hasattr(window, "setPointer"):
+                continue
+            # The office's own pointer object: a window takes no other.
+            pointer = self._workbook.create("com.sun.star.awt.Pointer")
+            pointer.setType(system)
+            window.setPointer(pointer)
+
+    def _set_ScreenUpdating(self, value):
+        document = self._workbook.document
+        if not value and not self._locked:
+            document.lockControllers()
+            object.__setattr__(self, "_locked", True)
+        elif value and self._locked:
+            document.unlockControllers()
+            object.__setattr__(self, "_locked", False)
+
+    def restore(self):
+        """Puts status bar, cursor and screen updating back, whatever the call
+        left them as."""
+        if self.StatusBar is not False or self._indicator is not None:
+            self.StatusBar = False
+        if self.Cursor != -4143:
+            self.Cursor = -4143
+        if not self.ScreenUpdating or self._locked:
+            self.ScreenUpdating = True
+
+    @property
+    def Application(self):
+        return self
+
+    @property
+    def ActiveWorkbook(self):
+        return self._workbook
+
+    @property
+    def ActiveSheet(self):
+        return self._workbook.active_sheet()
+
+    def Range(self, address):
+        """A range of the active sheet, or a name as that sheet sees it."""
+        return self._workbook.active_sheet().Range(address)
+
+
+def fill(sheet, low, high, query=None, payroll=None):
+    """Fills `sheet` (a CalcWorksheet) with GetKVData(sheet, low, high,
+    *query) when `query` holds the three options, else GetPayrollData, as
+    one undoable step of the document ("Fill NAME"). The application state
+    is restored on every path; a call that fails, and a write that fails,
+    undo the step (the document's modified flag back as it was) and raise:
+    velcom.Error for the call, ConnectionBroken when the office went away."""
+    workbook = sheet.workbook
+    document = workbook.document
+    undo = document.getUndoManager()
+    before = undo.getAllUndoActionTitles()
+    modified = document.isModified()
+    undo.enterUndoContext(f"Fill {sheet.Name}")
+    failure = None
+    try:
+        payroll = payroll if payroll is not None else velcom.Dispatch("Corvelle.PayrollData")
+        if query:
+            payroll.GetKVData(sheet, low, high, *query)
+        else:
+            payroll.GetPayrollData(sheet, low, high)
+        workbook.flush()
+        if workbook.writer.failure is not None:
+            raise workbook.writer.failure
+    except BaseException as error:
+        failure = error
+    try:
+        try:
+            workbook.Application.restore()
+        finally:
+            undo.leaveUndoContext()
+        if failure is not None and undo.getAllUndoActionTitles() != before:
+            undo.undo()
+            if not modified:
+                document.setModified(False)
+    except Exception as error:
+        if failure is None or not _broken(error):
+            failure = ConnectionBroken(str(error)) if _broken(error) else error
+        elif not isinstance(failure, ConnectionBroken):
+            failure = ConnectionBroken(str(error))
+    if failure is not None:
+        raise failure

@@ -1,0 +1,204 @@
+"""What `velmora calc` runs: connects to a LibreOffice started with
+--accept, opens the document there unless it is open already, fills a sheet
+through velcom.calc, stores the document when asked, and leaves LibreOffice
+running. `--install-macro` puts the fill macro into a LibreOffice profile.
+
+The host checks the command line first and passes the dates as automation
+date numbers and the query options as numbers:
+
+    python3 -m velcom.calc_command --connect C --document P [--sheet S] --from N --to N
+                                   [--basis N --subset N --detail N] [--save]
+    python3 -m velcom.calc_command --install-macro [--profile DIR]
+
+Exit status: 0 the call returned, 3 it returned after a message box, 4 it or
+the office failed (the document left as it was), 2 bad usage.
+"""
+
+import argparse
+import os
+import sys
+from pathlib import Path
+
+OK, USAGE, MESSAGE_BOX, FAILED = 0, 2, 3, 4
+MACRO_FILE = "velmora.py"  # the module the macros are listed under in Tools > Macros
+HIDDEN_ENV = "VELMORA_CALC_HIDDEN"  # documents opened hidden (a LibreOffice without a display)
+
+
+def fail(message, status=FAILED):
+    print(f"velmora: {message}", file=sys.stderr)
+    return status
+
+
+def connect(connect_string):
+    """The component context of the LibreOffice that accepts at
+    `connect_string` ("pipe,name=velmora;urp;" or "socket,host=...,port=...")."""
+    import uno
+    from com.sun.star.connection import NoConnectException
+
+    text = connect_string.strip()
+    if not text.endswith(";"):
+        text += ";"
+    if ";urp" not in text:
+        text += "urp;"
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    try:
+        return resolver.resolve(f"uno:{text}StarOffice.ComponentContext")
+    except NoConnectException as error:
+        raise LookupError(f"no LibreOffice accepts connections at {connect_string} "
+                          f"(start one with soffice --accept=\"{text}\"): {error.Message}") from None
+    except Exception as error:  # a malformed connection string, a refused bridge
+        raise LookupError(f"could not connect to LibreOffice at {connect_string}: "
+                          f"{getattr(error, 'Message', error)}") from None
+
+
+def open_document(context, path):
+    """The spreadsheet at `path` in that LibreOffice: the open one, else
+    loaded there. Raises LookupError when it cannot be had."""
+    import uno
+    from com.sun.star.beans import PropertyValue
+
+    file = Path(path).resolve()
+    url = uno.systemPathToFileUrl(str(file))
+    desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+    components = desktop.getComponents().createEnumeration()
+    while components.hasMoreElements():
+        component = components.nextElement()
+        if hasattr(component, "getURL") and component.getURL() == url:
+            if not component.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
+                raise LookupError(f"{path} is open in LibreOffice, but not as a spreadsheet")
+            return component
+    if not file.is_file():
+        raise LookupError(f"the document {path} cannot be opened: there is no such file")
+    hidden = PropertyValue()
+    hidden.Name, hidden.Value = "Hidden", os.environ.get(HIDDEN_ENV, "") not in ("", "0")
+    try:
+        document = desktop.loadComponentFromURL(url, "_default", 0, (hidden,))
+    except Exception as error:
+        raise LookupError(f"the document {path} cannot be opened: {getattr(error, 'Message', error)}") from None
+    if document is None:
+        raise LookupError(f"the document {path} cannot be opened by LibreOffice")
+    if not document.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
+        document.close(True)
+        raise LookupError(f"the document {path} is no spreadsheet")
+    return document
+
+
+def default_sheet(document):
+    """Data, else the first sheet."""
+    sheets = document.Sheets
+    return "Data" if sheets.hasByName("Data") else sheets.getByIndex(0).getName()
+
+
+def terminal_progress(text):
+    if text is False or text is None:
+        sys.stderr.write("\r\033[K")
+    else:
+        sys.stderr.write(f"\r\033[K{text}")
+    sys.stderr.flush()
+
+
+def run_fill(args):
+    try:
+        import uno  # noqa: F401 (LibreOffice's Python bridge)
+    except ImportError:
+        return fail("LibreOffice's Python bridge is missing (install python3-uno)")
+    import velcom
+    from velcom import calc
+
+    try:
+        context = connect(args.connect)
+        document = open_document(context, args.document)
+    except LookupError as error:
+        return fail(str(error))
+    except Exception as error:
+        return fail(f"the connection to LibreOffice failed: {getattr(error, 'Message', error)}")
+
+    try:
+        workbook = calc.CalcWorkbook(document, context,
+                                     on_status_bar=terminal_progress if sys.stderr.isatty() else None)
+        name = args.sheet or default_sheet(document)
+        if not document.Sheets.hasByName(name):
+            return fail(f"the document has no worksheet \"{name}\"", USAGE)
+        sheet = workbook.worksheet(name)
+    except Exception as error:
+        return fail(f"the connection to LibreOffice failed: {getattr(error, 'Message', error)}")
+
+    query = (args.basis, args.subset, args.detail) if args.basis is not None else None
+    member = "GetKVData" if query else "GetPayrollData"
+    try:
+        calc.fill(sheet, args.low, args.high, query)
+    except velcom.Error as error:
+        return fail(f"{member} failed: 0x{error.hresult:08X} {error.description}")
+    except calc.ConnectionBroken as error:
+        return fail(f"the connection to LibreOffice broke during {member}; the document is as it was: {error}")
+    except Exception as error:
+        return fail(f"{member} failed in LibreOffice; the document is as it was: {getattr(error, 'Message', error)}")
+    returned = MESSAGE_BOX if velcom._velcom._message_box_count() > 0 else OK
+    writer = workbook.writer
+    if writer.refused:
+        print(f"velmora: {writer.refused} {'cell' if writer.refused == 1 else 'cells'} refused, "
+              f"the first at {writer.first_refused}", file=sys.stderr)
+
+    if args.save:
+        try:
+            document.store()
+        except Exception as error:
+            return fail(f"the document could not be stored: {getattr(error, 'Message', error)}")
+        print(f"velmora: saved {args.document}", file=sys.stderr)
+    return returned
+
+
+def default_profile():
+    config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.path.expanduser("~"), ".config")
+    return os.path.join(config, "libreoffice", "4")
+
+
+def install_macro(profile):
+    """Copies the macro into PROFILE/user/Scripts/python/velmora.py (PROFILE a
+    LibreOffice user installation, ~/.config/libreoffice/4 by default), with
+    the directory velcom is imported from written into it."""
+    package = Path(__file__).resolve().parent
+    source = (package / "calc_macro.py").read_text()
+    marker = "VELCOM_PATH = None"
+    if marker not in source:
+        return fail(f"{package / 'calc_macro.py'} is not the macro this velcom ships")
+    source = source.replace(marker, f"VELCOM_PATH = {str(package.parent)!r}", 1)
+    target_dir = Path(profile or default_profile()) / "user" / "Scripts" / "python"
+    target = target_dir / MACRO_FILE
+    try:
+        target_dir.mkdir(parents=True, exist_ok=True)
+        partial = target.with_name(f".{MACRO_FILE}.{os.getpid()}")
+        partial.write_text(source)
+        partial.replace(target)
+    except OSError as error:
+        return fail(f"the macro could not be installed into {target_dir}: {error.strerror}")
+    print(f"velmora: installed the macro {target} (Tools > Macros > Run Macro: My Macros > velmora > FillActiveSheet)")
+    return OK
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="velmora calc")
+    parser.add_argument("--connect")
+    parser.add_argument("--document")
+    parser.add_argument("--sheet", default="")
+    parser.add_argument("--from", dest="low", type=float)
+    parser.add_argument("--to", dest="high", type=float)
+    parser.add_argument("--basis", type=int)
+    parser.add_argument("--subset", type=int)
+    parser.add_argument("--detail", type=int)
+    parser.add_argument("--save", action="store_true")
+    parser.add_argument("--install-macro", action="store_true")
+    parser.add_argument("--profile")
+    args = parser.parse_args(argv)
+    if args.install_macro:
+        return install_macro(args.profile)
+    if not args.connect or not args.document or args.low is None or args.high is None:
+        return fail("--connect, --document, --from and --to are required", USAGE)
+    if len({args.basis is None, args.subset is None, args.detail is None}) != 1:
+        return fail("--basis, --subset and --detail go together or not at all", USAGE)
+    return run_fill(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
