@@ -40,7 +40,9 @@ def snapshot(folder):
     return out
 
 
-class GnuCashBooks(unittest.TestCase):
+class ExportCase(unittest.TestCase):
+    """A private registry, settings store and cache; exports through the host."""
+
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="velmora-gnucash-")
@@ -57,18 +59,6 @@ class GnuCashBooks(unittest.TestCase):
         for args in ([HALYARD, "--regserver"], [VELMORA, "register", os.path.join(BUILD, "lib", "libvelmora.so")]):
             r = run(args, env=env)
             assert r.returncode == 0, r.stderr
-        cls.books = {}
-        cls.figures = {}
-        for kind in ("xml", "sqlite"):
-            folder = os.path.join(cls.tmp, kind)
-            os.makedirs(folder)
-            book = os.path.join(folder, "books.gnucash")
-            r = run([BOOK_TOOL, "make", "--kind", kind, "--out", book], env=env)
-            assert r.returncode == 0, r.stderr
-            r = run([BOOK_TOOL, "figures", book, "--high", "2024-06-30"], env=env)
-            assert r.returncode == 0, r.stderr
-            cls.books[kind] = book
-            cls.figures[kind] = json.loads(r.stdout)
 
     @classmethod
     def tearDownClass(cls):
@@ -86,6 +76,25 @@ class GnuCashBooks(unittest.TestCase):
             rows = list(csv.DictReader(f))
         os.remove(out)
         return rows
+
+
+class GnuCashBooks(ExportCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        env = cls.env
+        cls.books = {}
+        cls.figures = {}
+        for kind in ("xml", "sqlite"):
+            folder = os.path.join(cls.tmp, kind)
+            os.makedirs(folder)
+            book = os.path.join(folder, "books.gnucash")
+            r = run([BOOK_TOOL, "make", "--kind", kind, "--out", book], env=env)
+            assert r.returncode == 0, r.stderr
+            r = run([BOOK_TOOL, "figures", book, "--high", "2024-06-30"], env=env)
+            assert r.returncode == 0, r.stderr
+            cls.books[kind] = book
+            cls.figures[kind] = json.loads(r.stdout)
 
     def test_figures_agree_with_gnucash(self):
         for kind, book in self.books.items():
@@ -238,6 +247,78 @@ class GnuCashBooks(unittest.TestCase):
     def cache_of(self, name, book):
         inode = "%x" % os.stat(book).st_ino
         return name.startswith("book-") and ("-%s-" % inode) in name
+
+
+# SQLite books saved by GnuCash 2.6 and 3.0 (published with piecash's test
+# books: samples/README.md). GnuCash 4.13's engine upgrades a copy before it
+# reads it, and fails to for the 2.6.4 book ("datatype mismatch"), so that
+# book's figures come from its own tables instead.
+SAMPLES = [
+    # file, high date of the balances, who computes the figures, other checks
+    ("gnucash-2.6.4-all-account-types", "2014-12-31", "tables", {}),
+    ("gnucash-2.6.1-scheduled", "2016-06-30", "gnucash", {"customers": "13"}),
+    ("gnucash-2.6.21-company-options", "2030-12-31", "gnucash", {"company": "Woozie Inc"}),
+    ("gnucash-3.0.1-complex", "2017-12-31", "gnucash", {}),
+    ("gnucash-3.0.1-investment", "2030-12-31", "gnucash", {}),
+    ("gnucash-3.0.5-business", "2030-12-31", "gnucash", {"customers": "1", "vendors": "3"}),
+]
+
+
+def figures_from_tables(path, high):
+    """Per account full name: line count, sum of values, sum of quantities up to the high date."""
+    db = sqlite3.connect("file:%s?mode=ro" % path, uri=True)
+    accounts = {guid: (name, parent, kind) for guid, name, parent, kind
+                in db.execute("SELECT guid, name, parent_guid, account_type FROM accounts")}
+
+    def full(guid):
+        name, parent, kind = accounts[guid]
+        return None if kind == "ROOT" else ":".join(filter(None, [full(parent) if parent else None, name]))
+
+    out = {full(g): {"lines": 0, "amount": 0.0, "balance": 0.0} for g in accounts if full(g) is not None}
+    rows = db.execute("SELECT s.account_guid, 1.0 * s.value_num / s.value_denom, "
+                      "1.0 * s.quantity_num / s.quantity_denom, t.post_date <= ? "
+                      "FROM splits s JOIN transactions t ON t.guid = s.tx_guid", (high.replace("-", "") + "235959",))
+    for account, value, quantity, in_range in rows:
+        f = out[full(account)]
+        f["lines"] += 1
+        f["amount"] += value
+        f["balance"] += quantity if in_range else 0.0
+    db.close()
+    return out
+
+
+class PublishedSqliteBooks(ExportCase):
+    def test_figures_agree(self):
+        for name, high, source, seen_want in SAMPLES:
+            with self.subTest(book=name):
+                folder = os.path.join(self.tmp, name)
+                os.makedirs(folder)
+                book = os.path.join(folder, "book.gnucash")
+                with gzip.open(os.path.join(HERE, "samples", name + ".gnucash.gz")) as f, open(book, "wb") as out:
+                    shutil.copyfileobj(f, out)
+                before = snapshot(folder)
+                if source == "gnucash":
+                    r = run([BOOK_TOOL, "figures", book, "--high", high], env=self.env)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    want = json.loads(r.stdout)
+                else:
+                    want = figures_from_tables(book, high)
+                lines = self.export(book, "kvTransactionListGeneral", "1990-01-01", "2039-12-31")
+                balances = {row["NAME"]: float(row["BALANCE"]) for row in self.export(book, "kvCOA", "1990-01-01", high)}
+                self.assertEqual(set(balances), set(want))
+                for account, w in want.items():
+                    mine = [row for row in lines if row["ACCOUNT"] == account]
+                    self.assertEqual(len(mine), w["lines"], account)
+                    self.assertAlmostEqual(sum(float(r["AMOUNT"]) for r in mine), w["amount"], places=2, msg=account)
+                    self.assertAlmostEqual(balances[account], w["balance"], places=2, msg=account)
+                r = run([HALYARD, "inspect", book], env=self.env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                seen = dict(line.split(": ", 1) for line in r.stdout.splitlines())
+                self.assertEqual(seen["kind"], "GnuCash SQLite book")
+                self.assertEqual(int(seen["lines"]), sum(w["lines"] for w in want.values()))
+                for key, value in seen_want.items():
+                    self.assertEqual(seen[key], value, key)
+                self.assertEqual(snapshot(folder), before)
 
 
 if __name__ == "__main__":
