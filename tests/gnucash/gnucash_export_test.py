@@ -17,6 +17,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -38,6 +39,12 @@ def snapshot(folder):
         with open(os.path.join(folder, name), "rb") as f:
             out[name] = hashlib.sha256(f.read()).hexdigest()
     return out
+
+
+def settle(book):
+    """The book as a user's book is: last changed a while ago (an hour)."""
+    then = time.time_ns() - 3600 * 10**9
+    os.utime(book, ns=(then, then))
 
 
 class ExportCase(unittest.TestCase):
@@ -195,7 +202,8 @@ class GnuCashBooks(ExportCase):
     def test_damaged_and_foreign_files_fail_with_what_was_found(self):
         with gzip.open(self.books["xml"]) as f:
             text = f.read()
-        compressed = open(self.books["xml"], "rb").read()
+        with open(self.books["xml"], "rb") as f:
+            compressed = f.read()
         laughs = (b'<?xml version="1.0"?><!DOCTYPE gnc-v2 [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>'
                   b"<gnc-v2><gnc:book>&b;</gnc:book></gnc-v2>")
         cases = [
@@ -225,6 +233,7 @@ class GnuCashBooks(ExportCase):
         os.makedirs(folder)
         book = os.path.join(folder, "cached.gnucash")
         shutil.copyfile(self.books["sqlite"], book)
+        settle(book)
         cache = os.path.join(self.env["XDG_CACHE_HOME"], "velmora")
         mine = lambda: sorted(n for n in os.listdir(cache) if self.cache_of(n, book))  # noqa: E731
         first = self.export(book, "kvCOA")
@@ -243,6 +252,59 @@ class GnuCashBooks(ExportCase):
         self.assertEqual(numbers["Assets:Checking"], "9999")
         self.assertEqual(len(mine()), 1)
         self.assertNotEqual(mine(), made)
+
+    def test_change_in_the_same_clock_tick_is_seen(self):
+        # A change that keeps the book's size and modification time (GnuCash
+        # saved it in the tick the bridge read it): a book read so soon after
+        # its last change is read again by the next export. Its time is set
+        # ahead, so that every read here is "that soon".
+        folder = os.path.join(self.tmp, "same-tick")
+        os.makedirs(folder)
+        book = os.path.join(folder, "book.gnucash")
+        shutil.copyfile(self.books["sqlite"], book)
+        tick = time.time_ns() + 3600 * 10**9
+        os.utime(book, ns=(tick, tick))
+        stamp = os.stat(book)
+        self.assertEqual({r["NAME"]: r["ACCOUNT_NUMBER"] for r in self.export(book, "kvCOA")}["Assets:Checking"],
+                         "1010")
+        with sqlite3.connect(book) as db:
+            db.execute("UPDATE accounts SET code = '9999' WHERE name = 'Checking'")
+        db.close()
+        os.utime(book, ns=(tick, tick))
+        self.assertEqual((os.stat(book).st_ino, os.stat(book).st_size), (stamp.st_ino, stamp.st_size))
+        self.assertEqual({r["NAME"]: r["ACCOUNT_NUMBER"] for r in self.export(book, "kvCOA")}["Assets:Checking"],
+                         "9999")
+
+    def test_first_exports_at_once_agree(self):
+        # Eight exports of one unchanged book, each of its own settings store,
+        # read and load it at the same time: each gets the whole book, and one
+        # company file is kept.
+        for kind, book in self.books.items():
+            with self.subTest(kind=kind):
+                folder = os.path.join(self.tmp, "at-once-" + kind)
+                os.makedirs(folder)
+                copy = os.path.join(folder, "book.gnucash")
+                shutil.copyfile(book, copy)
+                settle(copy)
+                exports = []
+                for n in range(8):
+                    out = os.path.join(folder, "out-%d.csv" % n)
+                    env = dict(self.env, HALYARD_COMPANY=copy,
+                               VELMORA_SETTINGS=os.path.join(folder, "settings-%d.ini" % n))
+                    exports.append((out, subprocess.Popen(
+                        [VELMORA, "text", "--from", "2024-01-01", "--to", "2024-12-31", "--query",
+                         "kvTransactionListGeneral", "--out", out], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)))
+                outputs = []
+                for out, p in exports:
+                    _, err = p.communicate(timeout=60)
+                    self.assertEqual(p.returncode, 0, err)
+                    with open(out, "rb") as f:
+                        outputs.append(f.read())
+                self.assertEqual(len(set(outputs)), 1)
+                self.assertGreater(outputs[0].count(b"\n"), 20)
+                cache = os.path.join(self.env["XDG_CACHE_HOME"], "velmora")
+                self.assertEqual(len([n for n in os.listdir(cache) if self.cache_of(n, copy)]), 1)
+                self.assertEqual([n for n in os.listdir(cache) if n.endswith(".building")], [])
 
     def cache_of(self, name, book):
         inode = "%x" % os.stat(book).st_ino
