@@ -143,6 +143,25 @@ class GnuCashBooks(ExportCase):
                                  ("Goods In", "+44 23 9200 0000", "accounts@harbour.example", "Net 30"))
                 self.assertEqual((c["CF01_ID"], c["CF02_Fax"]), ("C-001", "+44 23 9200 0001"))
 
+    def test_amounts_in_the_transactions_currency_balances_in_the_accounts_commodity(self):
+        # (description, account): AMOUNT (the transaction's currency), QUANTITY (the account's commodity)
+        lines_want = {
+            ("Transfer to Berlin", "Assets:Euro Account"): ("1085.50", "1000"),  # a USD transaction, EUR account
+            ("Hotel in Munich", "Expenses:Travel"): ("240.00", "261.6"),  # an EUR transaction, USD account
+            ("Hotel in Munich", "Assets:Euro Account"): ("-240.00", ""),
+            ("Buy ACME", "Assets:Brokerage:ACME"): ("5125.00", "25"),  # shares
+            ("Buy index fund", "Assets:Brokerage:Index Fund"): ("1000.00", "12.3456"),  # units of a fund
+        }
+        balances_want = {"Assets:Euro Account": "760.00", "Assets:Brokerage:ACME": "25.00",
+                         "Expenses:Travel": "350.80", "Assets:Checking": "19192.50"}
+        for kind, book in self.books.items():
+            with self.subTest(kind=kind):
+                lines = {(r["MEMO"], r["ACCOUNT"]): (r["AMOUNT"], r["QUANTITY"])
+                         for r in self.export(book, "kvTransactionListGeneral")}
+                self.assertEqual({key: lines.get(key) for key in lines_want}, lines_want)
+                balances = {r["NAME"]: r["BALANCE"] for r in self.export(book, "kvCOA", "2024-01-01", "2024-06-30")}
+                self.assertEqual({name: balances.get(name) for name in balances_want}, balances_want)
+
     def test_company_information_in_xml(self):
         book = self.books["xml"]
         out = os.path.join(self.tmp, "company.xml")
