@@ -226,6 +226,8 @@ def build_small_book(book):
     entry.SetBillAccount(b.accounts["Expenses:Travel"])
     voucher.PostToAccount(b.accounts["Accounts Payable"], when(2024, 6, 6), when(2024, 6, 6), "Expense voucher",
                           True, False)
+    employee.ApplyPaymentSecs(None, None, b.accounts["Accounts Payable"], b.accounts["Assets:Petty Cash"], money(-8920),
+                              GncNumeric(1), when(2024, 6, 12), "Expenses refunded", "EXP-PAY-1", True)
 
     # A scheduled transaction: its template splits go to an account under
     # the template root and are no transaction of the book.

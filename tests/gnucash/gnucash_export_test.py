@@ -129,6 +129,7 @@ class GnuCashBooks(ExportCase):
                                       ("Bill", "Paper & Ink Co", "Vendor"),
                                       ("Bill Payment", "Paper & Ink Co", "Vendor"),
                                       ("Bill", "Ada Quill", "Employee"),
+                                      ("Bill Payment", "Ada Quill", "Employee"),
                                       ("General Journal", "", "")}, kinds)
                 self.assertNotIn("Rent (template)", {r["MEMO"] for r in lines})
                 voided = [r for r in lines if r["NUM"] == "V-1"]
