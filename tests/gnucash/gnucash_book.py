@@ -226,6 +226,8 @@ def build_small_book(book):
     entry.SetBillAccount(b.accounts["Expenses:Travel"])
     voucher.PostToAccount(b.accounts["Accounts Payable"], when(2024, 6, 6), when(2024, 6, 6), "Expense voucher",
                           True, False)
+    employee.ApplyPaymentSecs(None, None, b.accounts["Accounts Payable"], b.accounts["Assets:Petty Cash"], money(-8920),
+                              GncNumeric(1), when(2024, 6, 12), "Expenses refunded", "EXP-PAY-1", True)
 
     # A scheduled transaction: its template splits go to an account under
     # the template root and are no transaction of the book.
@@ -256,23 +258,32 @@ def build_small_book(book):
 
 def build_bulk(book, count):
     # No transaction log and no events while the bulk is entered; the
-    # accounts are held open so that each commit does not re-sort them.
+    # accounts are held open so that each commit does not re-sort them. The
+    # engine looks a split up in its account's list before adding it, so
+    # the lines are spread over many accounts, as in a real book.
     ENGINE.xaccLogDisable()
     ENGINE.qof_event_suspend()
     b = Builder(book)
-    b.account("Checking", gnucash.ACCT_TYPE_BANK, code="1010")
-    b.account("Sales", gnucash.ACCT_TYPE_INCOME, code="4000")
-    b.account("Supplies", gnucash.ACCT_TYPE_EXPENSE, code="6100")
+    b.account("Bank", gnucash.ACCT_TYPE_ASSET, placeholder=True)
+    b.account("Income", gnucash.ACCT_TYPE_INCOME, placeholder=True)
+    b.account("Expenses", gnucash.ACCT_TYPE_EXPENSE, placeholder=True)
+    banks = [b.account(f"Bank:Account {n:02}", gnucash.ACCT_TYPE_BANK, code=f"10{n:02}") for n in range(60)]
+    sales = [b.account(f"Income:Sales {n:02}", gnucash.ACCT_TYPE_INCOME, code=f"40{n:02}") for n in range(60)]
+    supplies = [b.account(f"Expenses:Supplies {n:02}", gnucash.ACCT_TYPE_EXPENSE, code=f"61{n:02}")
+                for n in range(60)]
     for a in b.accounts.values():
         a.BeginEdit()
     start = datetime.date(2024, 1, 1)
     for i in range(count):
         date = start + datetime.timedelta(days=i % 366)
-        other = "Sales" if i % 3 else "Supplies"
+        income = i % 3 != 0
+        other = (sales if income else supplies)[(i // 3) % 60]
+        bank = banks[i % 60]
         cents = 1000 + (i * 7919) % 90000
-        sign = -1 if other == "Sales" else 1
+        sign = -1 if income else 1
         b.transaction(datetime.datetime(date.year, date.month, date.day, 10, 59), f"Entry {i}", [
-            (other, sign * cents, None, f"memo {i}"), ("Checking", -sign * cents, None, "")], num=str(i))
+            (full_name(other), sign * cents, None, f"memo {i}"), (full_name(bank), -sign * cents, None, "")],
+            num=str(i))
     for a in b.accounts.values():
         a.CommitEdit()
     ENGINE.qof_event_resume()

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/private_files.h"
@@ -108,6 +110,41 @@ std::uint64_t Fnv1a(std::string_view text) {
   return h;
 }
 
+struct stat StatBook(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    throw velcom::CallFailure(velcom::E_FAIL, "The GnuCash book " + path + " cannot be read: " + std::strerror(errno));
+  return st;
+}
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The company file's name for a book of this stamp.
+std::string CacheName(const struct stat& st) {
+  char name[128];
+  std::snprintf(name, sizeof name, "%llx-%llx-%lld-%lld.%09ld-%.*s.db", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
+                static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec, static_cast<int>(kLoaderVersion.size()),
+                kLoaderVersion.data());
+  return name;
+}
+
+// A company file stands for its book only when the book was read a while
+// after its last change: a file's modification time moves in clock ticks
+// (seconds on some file systems), so a change in the same tick as the read
+// would keep the stamp and go unseen. A company file read that soon is used
+// for its own export and made again by the next.
+constexpr time_t kStampTicks = 2;
+
+bool IsTrusted(const fs::path& company_file, const struct stat& book) {
+  struct stat st {};
+  if (::stat(company_file.c_str(), &st) != 0) return false;
+  return st.st_mtim.tv_sec >= book.st_mtim.tv_sec + kStampTicks;
+}
+
 }  // namespace
 
 FileKind DetectFileKind(const std::string& path) {
@@ -160,25 +197,33 @@ std::string BookCacheFolder() {
 }
 
 std::string CompanyFileOfBook(const std::string& book_path, FileKind kind) {
-  struct stat st {};
-  if (::stat(book_path.c_str(), &st) != 0)
-    throw velcom::CallFailure(velcom::E_FAIL, "The GnuCash book " + book_path + " cannot be read: " + std::strerror(errno));
   std::error_code ec;
   const fs::path real = fs::weakly_canonical(book_path, ec);
-  char key[160];
+  char key[64];
   std::snprintf(key, sizeof key, "book-%016llx-", static_cast<unsigned long long>(Fnv1a(real.string())));
   const std::string prefix = key;
-  std::snprintf(key, sizeof key, "%llx-%llx-%lld-%lld.%09ld-%.*s.db", static_cast<unsigned long long>(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
-                static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec, static_cast<int>(kLoaderVersion.size()),
-                kLoaderVersion.data());
   const fs::path folder = BookCacheFolder();
-  const fs::path target = folder / (prefix + key);
-  if (fs::exists(target, ec)) return target.string();
+  struct stat book = StatBook(book_path);
+  fs::path target = folder / (prefix + CacheName(book));
+  if (IsTrusted(target, book)) return target.string();
 
-  // Read before anything is made, so a book that cannot be read leaves nothing.
+  // Read before anything is made, so a book that cannot be read leaves
+  // nothing. A book that changed while it was read (GnuCash saved it) is read
+  // again, so that what is kept under a stamp is the book of that stamp.
   CompanyLoader loader;
-  ReadBook(book_path, kind, loader);
+  timespec read_start {};
+  for (int attempt = 0;; ++attempt) {
+    ::clock_gettime(CLOCK_REALTIME, &read_start);
+    loader = CompanyLoader();
+    ReadBook(book_path, kind, loader);
+    const struct stat after = StatBook(book_path);
+    if (SameStamp(after, book) || attempt == 2) {
+      book = after;
+      break;
+    }
+    book = after;
+  }
+  target = folder / (prefix + CacheName(book));
 
   MakePrivateDirectories(folder);
   KeepPrivate(folder);
@@ -192,10 +237,15 @@ std::string CompanyFileOfBook(const std::string& book_path, FileKind kind) {
       db.Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
       db.Exec("BEGIN");
       db.Exec(kCompanySchema);
-      loader.Write(db, book_path, static_cast<Instant>(st.st_mtim.tv_sec));
+      loader.Write(db, book_path, static_cast<Instant>(book.st_mtim.tv_sec));
       db.Exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
       db.Exec("COMMIT");
     }
+    // The company file's modification time is when its book was read (see IsTrusted).
+    const timespec times[2] = {read_start, read_start};
+    if (::utimensat(AT_FDCWD, building.c_str(), times, 0) != 0)
+      throw velcom::CallFailure(velcom::E_FAIL, "The company file " + building.string() + " cannot be stamped: " +
+                                            std::strerror(errno));
     // Renamed into place whole: a concurrent export finds either none or
     // this one (or its twin that another export made at the same time).
     fs::rename(building, target);
@@ -203,10 +253,15 @@ std::string CompanyFileOfBook(const std::string& book_path, FileKind kind) {
     fs::remove(building, ec);
     throw;
   }
-  // Older company files of the same book are of no more use.
+  // Company files of the same book read before this one are of no more use;
+  // one that a concurrent export read later stays.
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) == 0 && entry.path() != target) fs::remove(entry.path(), ec);
+    struct stat kept {};
+    if (name.rfind(prefix, 0) == 0 && entry.path() != target && ::stat(entry.path().c_str(), &kept) == 0 &&
+        std::make_pair(kept.st_mtim.tv_sec, kept.st_mtim.tv_nsec) <
+            std::make_pair(read_start.tv_sec, read_start.tv_nsec))
+      fs::remove(entry.path(), ec);
   }
   return target.string();
 }
