@@ -76,7 +76,9 @@ TEST(AppendText, ATextASpreadsheetWouldRetypeBecomesALiteralThatKeepsIt) {
     std::string out;
     halyard::AppendText(c.text, out);
     EXPECT_EQ(out.starts_with("=\""), c.wrapped) << "[" << c.text << "] as [" << out << "]";
-    if (!c.wrapped) EXPECT_EQ(out, c.text);
+    if (!c.wrapped) {
+      EXPECT_EQ(out, c.text);
+    }
     std::string scratch;
     const velexcel::TypedText typed = velexcel::TypeText(out, scratch);
     ASSERT_TRUE(typed.kind == Kind::kText || typed.kind == Kind::kTextFormula)

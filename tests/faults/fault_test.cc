@@ -307,7 +307,9 @@ TEST_F(Faults, AnOutputDirectoryThatVanishesFailsTheExport) {
     auto held = WaitForBridge(pipe);
     ASSERT_TRUE(held);
     // The text and XML exports opened their replacement before the bridge ran.
-    if (kind != Kind::kSheet) EXPECT_EQ(Replacements(out), 1) << NameOf(kind);
+    if (kind != Kind::kSheet) {
+      EXPECT_EQ(Replacements(out), 1) << NameOf(kind);
+    }
     std::filesystem::remove_all(gone);
     Release(*held, Fixture(50));
     held.reset();

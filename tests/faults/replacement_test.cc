@@ -185,7 +185,9 @@ TEST_F(Replacement, AReplacedReportKeepsItsModeANewOneFollowsTheUmask) {
       if (c.previous) {
         WriteAll(out, kPreviousReport);
         ASSERT_EQ(::chmod(out.c_str(), *c.previous), 0);
-        if (group) ASSERT_EQ(::chown(out.c_str(), static_cast<uid_t>(-1), *group), 0);
+        if (group) {
+          ASSERT_EQ(::chown(out.c_str(), static_cast<uid_t>(-1), *group), 0);
+        }
       }
       {
         ScopedUmask mask(c.umask);
@@ -195,7 +197,9 @@ TEST_F(Replacement, AReplacedReportKeepsItsModeANewOneFollowsTheUmask) {
       struct stat info {};
       ASSERT_EQ(::stat(out.c_str(), &info), 0) << what;
       EXPECT_EQ(info.st_mode & 07777, c.expected) << what;
-      if (c.previous && group) EXPECT_EQ(info.st_gid, *group) << what;
+      if (c.previous && group) {
+        EXPECT_EQ(info.st_gid, *group) << what;
+      }
       EXPECT_EQ(ReadAll(out), complete) << what;
     }
   }

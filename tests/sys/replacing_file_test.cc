@@ -110,7 +110,7 @@ TEST_F(SysReplacingFile, FifosAndDevicesAreWrittenDirectly) {
 
 TEST_F(SysReplacingFile, ADirectoryOrAMissingFolderIsRefusedAndNothingIsMade) {
   fs::create_directory(dir_ / "folder");
-  for (const fs::path& path : {dir_ / "folder", dir_ / "missing/out.csv", dir_ / "out.csv/x"}) {
+  for (const fs::path path : {dir_ / "folder", dir_ / "missing/out.csv", dir_ / "out.csv/x"}) {
     WriteFile(target_, "old");
     std::error_code error;
     EXPECT_FALSE(Env::Default().OpenForReplacing(path.string(), error)) << path;

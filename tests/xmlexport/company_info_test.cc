@@ -144,7 +144,9 @@ TEST(CompanyInfo, CreationTimeOnlyForANumber) {
     const bool has_time = std::any_of(lines.begin(), lines.end(),
                                       [](const std::string& l) { return l.starts_with("<File_Create_Time>"); });
     EXPECT_EQ(has_time, !c.time_line.empty()) << c.seconds;
-    if (!c.time_line.empty()) EXPECT_TRUE(HasLine(lines, c.time_line)) << c.seconds;
+    if (!c.time_line.empty()) {
+      EXPECT_TRUE(HasLine(lines, c.time_line)) << c.seconds;
+    }
   }
 }
 

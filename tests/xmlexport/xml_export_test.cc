@@ -129,7 +129,9 @@ TEST_F(XmlExport, AFullDiskEndsTheExportAndKeepsThePreviousDocument) {
       ExpectPreviousKept(previous, query + " " + std::to_string(capacity));
       EXPECT_TRUE(TemporaryFiles().empty());
       // The combined document stops at its first section that cannot be written.
-      if (query == "kvPayrollWorld" && capacity == 300000) EXPECT_LT(BridgeCalls().size(), 7u);
+      if (query == "kvPayrollWorld" && capacity == 300000) {
+        EXPECT_LT(BridgeCalls().size(), 7u);
+      }
     }
   }
 }
