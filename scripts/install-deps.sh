@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libreoffice-calc-nogui
   gnucash python3-gnucash libdbd-sqlite3
+  libpq-dev postgresql libdbd-pgsql
 )
 
 missing=()
