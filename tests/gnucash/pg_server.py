@@ -54,12 +54,14 @@ class PgServer:
                                            "--auth-local=trust", "--auth-host=scram-sha-256", "-E", "UTF8",
                                            "--locale=C.UTF-8", "--no-sync"],
                        check=True, capture_output=True, cwd="/")
+        log = open(os.path.join(self.folder, "server.log"), "wb")
         self.process = subprocess.Popen(
             self._as_owner() + [os.path.join(BIN, "postgres"), "-D", self.data, "-p", str(self.port),
                                 "-k", self.sockets, "-c", "listen_addresses=127.0.0.1", "-c", "fsync=off",
-                                "-c", "max_connections=60"],
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "server.log"), "wb"), cwd="/",
-            start_new_session=True)
+                                "-c", "max_connections=60",
+                                "-c", "log_line_prefix=%u|"],
+            stdout=subprocess.DEVNULL, stderr=log, cwd="/", start_new_session=True)
+        log.close()
         deadline = time.monotonic() + 30
         while True:
             r = subprocess.run([os.path.join(BIN, "psql"), "-h", self.sockets, "-p", str(self.port), "-U", "postgres",
@@ -109,3 +111,32 @@ class PgServer:
     def remove(self):
         self.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def _copy_field(value):
+    if value is None:
+        return "\\N"
+    if isinstance(value, bytes):
+        value = value.decode("utf-8")
+    return (str(value).replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r"))
+
+
+def copy_sqlite_book(sqlite_path, pg, db):
+    """Copies every row of an SQLite book into the schema that GnuCash made
+    in database `db` (the same tables and columns), in the SQLite book's row
+    order, in place of what was there."""
+    import sqlite3
+    src = sqlite3.connect("file:%s?mode=ro" % sqlite_path, uri=True)
+    tables = [r[0] for r in src.execute("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                        "AND name NOT LIKE 'sqlite_%' ORDER BY name")]
+    script = ["BEGIN;", "TRUNCATE %s;" % ", ".join(tables)]
+    for table in tables:
+        cursor = src.execute("SELECT * FROM %s ORDER BY rowid" % table)
+        columns = [d[0] for d in cursor.description]
+        script.append("COPY %s (%s) FROM STDIN;" % (table, ", ".join(columns)))
+        script.extend("\t".join(_copy_field(v) for v in row) for row in cursor)
+        script.append("\\.")
+    script.append("SELECT setval('slots_id_seq', (SELECT COALESCE(MAX(id), 0) + 1 FROM slots), false);")
+    script.append("COMMIT;")
+    src.close()
+    pg.sql("\n".join(script) + "\n", db=db)

@@ -1,7 +1,5 @@
 #include "platform/bridge/server/sources/gnucash_server.h"
 
-#include <algorithm>
-
 #include "platform/bridge/server/bridge_error.h"
 #include "platform/bridge/server/output/record_export.h"
 #include "platform/bridge/server/query/options.h"
@@ -14,27 +12,6 @@
 namespace halyard {
 namespace {
 
-// The loader, noting the latest time a transaction was entered: the lists'
-// modification time, where a book file has the file's.
-class StampingLoader final : public gnucash::BookSink {
- public:
-  void OnBook(gnucash::BookInfo b) override { loader.OnBook(std::move(b)); }
-  void OnCommodity(gnucash::Commodity c) override { loader.OnCommodity(std::move(c)); }
-  void OnAccount(gnucash::Account a) override { loader.OnAccount(std::move(a)); }
-  void OnLot(gnucash::Lot l) override { loader.OnLot(std::move(l)); }
-  void OnTransaction(gnucash::Transaction t) override {
-    latest_entry = std::max(latest_entry, t.entered);
-    loader.OnTransaction(std::move(t));
-  }
-  void OnOwner(gnucash::Owner o) override { loader.OnOwner(std::move(o)); }
-  void OnJob(gnucash::Job j) override { loader.OnJob(std::move(j)); }
-  void OnInvoice(gnucash::Invoice i) override { loader.OnInvoice(std::move(i)); }
-  void OnBillTerm(gnucash::BillTerm t) override { loader.OnBillTerm(std::move(t)); }
-
-  gnucash::CompanyLoader loader;
-  gnucash::Instant latest_entry = 0;
-};
-
 class GnuCashServerModel final : public CompanyModel {
  public:
   explicit GnuCashServerModel(const std::string& uri) : uri_(uri), name_(gnucash::ServerBookName(uri)) {}
@@ -46,12 +23,13 @@ class GnuCashServerModel final : public CompanyModel {
                                                   " asks for payroll data, which the GnuCash book " + name_ +
                                                   " does not keep");
     EmptiedOnFailure(env, call.record_file, [&] {
-      StampingLoader book;
-      gnucash::ReadServerBook(uri_, book);
+      gnucash::CompanyLoader book;
+      // The lists' modification time, where a book file has the file's.
+      const gnucash::Instant modified = gnucash::ReadServerBook(uri_, book).latest_entry;
       Database db(":memory:", Database::Mode::kReadWriteCreate);
       db.Exec("BEGIN");
       db.Exec(kCompanySchema);
-      book.loader.Write(db, name_, book.latest_entry);
+      book.Write(db, name_, modified);
       db.Exec("COMMIT");
       ExportQuery(env, db, options, call.record_file);
     });

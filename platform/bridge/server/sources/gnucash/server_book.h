@@ -14,6 +14,9 @@ namespace halyard::gnucash {
 struct ServerBookFacts {
   std::string server_version;  // "15.20 (Debian 15.20-0+deb12u1)"
   std::string schema;          // SchemaVersions() of the book
+  // When a transaction was last entered (scheduled transactions' templates
+  // too): GnuCash's schema keeps no other trace of when the book changed.
+  Instant latest_entry = 0;
 };
 
 // Streams the book that `uri` names into `sink`. Throws BridgeError (E_FAIL)

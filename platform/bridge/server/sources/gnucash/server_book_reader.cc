@@ -1,5 +1,6 @@
 #include <charconv>
 
+#include "platform/bridge/server/sources/gnucash/book_text.h"
 #include "platform/bridge/server/sources/gnucash/server_book.h"
 #include "platform/bridge/server/sources/gnucash/server_connection.h"
 #include "platform/bridge/server/sources/gnucash/sql_book_reader.h"
@@ -87,9 +88,10 @@ ServerBookFacts ReadServerBook(const std::string& uri, BookSink& sink) {
   connection.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
   // Time stamps read as GnuCash's SQLite books write them.
   connection.Exec("SET LOCAL DateStyle = 'ISO, YMD'");
-  ServerBookFacts facts{tables.Value("SHOW server_version"), ""};
+  ServerBookFacts facts{tables.Value("SHOW server_version"), "", 0};
   ReadSqlBook(tables, sink);
   facts.schema = SchemaVersions(tables);
+  facts.latest_entry = ParseInstant(tables.Value("SELECT MAX(enter_date) FROM transactions")).value_or(0);
   connection.Exec("COMMIT");
   return facts;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/bridge/server/bridge_error.h"
@@ -12,16 +13,16 @@ namespace {
 
 constexpr std::string_view kSchemes[] = {"postgresql://", "postgres://"};
 
-// The URI's parameters as libpq reads them; empty when it cannot.
-std::map<std::string, std::string> Parsed(const std::string& uri, std::string* error = nullptr) {
+// The URI's parameters as libpq reads them; nullopt when it cannot.
+std::optional<std::map<std::string, std::string>> Parsed(const std::string& uri, std::string* error = nullptr) {
   char* message = nullptr;
   PQconninfoOption* options = PQconninfoParse(uri.c_str(), &message);
-  std::map<std::string, std::string> out;
   if (options == nullptr) {
     if (error) *error = message ? message : "out of memory";
     PQfreemem(message);
-    return out;
+    return std::nullopt;
   }
+  std::map<std::string, std::string> out;
   for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
     if (o->val != nullptr && *o->val != '\0') out[o->keyword] = o->val;
   }
@@ -76,8 +77,8 @@ bool IsServerBookName(std::string_view name) {
 }
 
 std::string ServerBookName(const std::string& uri) {
-  auto options = Parsed(uri);
-  if (options.empty()) {
+  auto parsed = Parsed(uri);
+  if (!parsed) {
     // Not readable as a URI: what follows the user information, without parameters.
     std::string_view rest(uri);
     const std::size_t start = rest.find("://");
@@ -87,6 +88,7 @@ std::string ServerBookName(const std::string& uri) {
     if (at != std::string_view::npos) rest.remove_prefix(at + 1);
     return "postgresql://" + std::string(rest.substr(0, rest.find('?')));
   }
+  auto& options = *parsed;
   std::string host = options["host"].empty() ? options["hostaddr"] : options["host"];
   if (host.find(':') != std::string::npos && host.find(',') == std::string::npos) host = "[" + host + "]";
   std::string name = "postgresql://" + host;
@@ -96,11 +98,12 @@ std::string ServerBookName(const std::string& uri) {
 
 ServerConnection::ServerConnection(const std::string& uri) : uri_(uri) {
   std::string error;
-  auto options = Parsed(uri, &error);
-  if (!options.empty()) password_ = options["password"];
-  if (options.empty())
+  auto parsed = Parsed(uri, &error);
+  if (!parsed)
     throw BridgeError(velcom::E_FAIL, "The PostgreSQL address " + ServerBookName(uri) + " cannot be read: " +
                                           Scrubbed(error));
+  auto& options = *parsed;
+  password_ = options["password"];
   // Parameters after "dbname" override the URI's, those before it give way.
   std::vector<const char*> keys, values;
   if (!options.count("connect_timeout") && std::getenv("PGCONNECT_TIMEOUT") == nullptr) {
@@ -116,7 +119,7 @@ ServerConnection::ServerConnection(const std::string& uri) : uri_(uri) {
 }
 
 std::string ServerConnection::Where() const {
-  auto options = Parsed(uri_);
+  auto options = Parsed(uri_).value_or(std::map<std::string, std::string>{});
   auto value = [&](const char* of, const char* key) {
     const char* v = of && *of ? of : nullptr;
     return v ? std::string(v) : options[key].empty() ? std::string("(default)") : options[key];
