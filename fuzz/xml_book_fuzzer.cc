@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/bridge/server/bridge_error.h"
-#include "platform/bridge/server/schema.h"
+#include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sources/gnucash/company_loader.h"
 #include "platform/bridge/server/sources/gnucash/xml_book_parser.h"
 #include "platform/bridge/server/sqlite.h"
