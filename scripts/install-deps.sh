@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libreoffice-calc-nogui python3-uno libreoffice-script-provider-python
   gnucash python3-gnucash libdbd-sqlite3
+  libpq-dev postgresql libdbd-pgsql
 )
 
 missing=()

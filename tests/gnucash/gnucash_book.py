@@ -2,7 +2,8 @@
 """GnuCash books written by GnuCash's own engine, and the figures it computes.
 
     gnucash_book.py make --kind xml|sqlite --out BOOK [--bulk N]
-    gnucash_book.py figures BOOK --high YYYY-MM-DD     (JSON on stdout)
+    gnucash_book.py make --kind postgres --out postgres://USER:PASS@HOST:PORT/DB [--bulk N]
+    gnucash_book.py figures BOOK|URI --high YYYY-MM-DD     (JSON on stdout)
 
 `make` writes a small business book (accounts of every kind, two currencies,
 a stock and a fund, customers, vendors and employees with addresses, posted
@@ -290,14 +291,19 @@ def build_bulk(book, count):
 
 
 def make(kind, out, bulk):
-    if os.path.exists(out):
-        os.remove(out)
-    uri = ("xml://" if kind == "xml" else "sqlite3://") + os.path.abspath(out)
-    if kind == "sqlite":
-        # A new SQLite store is made by one session and filled by the next:
+    if kind == "postgres":
+        uri = out
+    else:
+        if os.path.exists(out):
+            os.remove(out)
+        uri = ("xml://" if kind == "xml" else "sqlite3://") + os.path.abspath(out)
+    if kind in ("sqlite", "postgres"):
+        # A new SQL store is made by one session and filled by the next:
         # this engine's save of a new SQL store fails, while an opened store
-        # takes every commit as it comes.
-        s = Session(uri, SessionOpenMode.SESSION_NEW_STORE)
+        # takes every commit as it comes. A database on a server is emptied
+        # and given GnuCash's schema.
+        s = Session(uri, SessionOpenMode.SESSION_NEW_OVERWRITE if kind == "postgres" else
+                    SessionOpenMode.SESSION_NEW_STORE)
         s.end()
         s.destroy()
         s = Session(uri, SessionOpenMode.SESSION_NORMAL_OPEN)
@@ -313,6 +319,8 @@ def make(kind, out, bulk):
     finally:
         s.end()
         s.destroy()
+    if kind == "postgres":
+        return
     # The engine's logs beside the book are not the book.
     for name in os.listdir(os.path.dirname(os.path.abspath(out))):
         if name.startswith(os.path.basename(out) + ".") and name.endswith(".log"):
@@ -331,11 +339,15 @@ def full_name(account):
 def figures(path, high):
     high_time = int(datetime.datetime.strptime(high + " 23:59:59", "%Y-%m-%d %H:%M:%S").timestamp())
     with tempfile.TemporaryDirectory() as tmp:
-        copy = os.path.join(tmp, "copy" + (os.path.splitext(path)[1] or ".gnucash"))
-        shutil.copyfile(path, copy)
-        with open(path, "rb") as f:
-            kind = "sqlite3" if f.read(16).startswith(b"SQLite format 3") else "xml"
-        s = Session(kind + "://" + copy, SessionOpenMode.SESSION_READ_ONLY)
+        if "://" in path:
+            uri = path  # a book on a server, opened read-only
+        else:
+            copy = os.path.join(tmp, "copy" + (os.path.splitext(path)[1] or ".gnucash"))
+            shutil.copyfile(path, copy)
+            with open(path, "rb") as f:
+                kind = "sqlite3" if f.read(16).startswith(b"SQLite format 3") else "xml"
+            uri = kind + "://" + copy
+        s = Session(uri, SessionOpenMode.SESSION_READ_ONLY)
         try:
             out = {}
             for a in s.book.get_root_account().get_descendants():
@@ -357,7 +369,7 @@ def main():
     parser = argparse.ArgumentParser()
     sub = parser.add_subparsers(dest="command", required=True)
     m = sub.add_parser("make")
-    m.add_argument("--kind", choices=["xml", "sqlite"], required=True)
+    m.add_argument("--kind", choices=["xml", "sqlite", "postgres"], required=True)
     m.add_argument("--out", required=True)
     m.add_argument("--bulk", type=int, default=0)
     f = sub.add_parser("figures")

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
 
   CLI::App app{
       "halyard: the bridge server. The component runtime starts it to answer RunExport from the company\n"
-      "source: $HALYARD_COMPANY (a company file, or fixture:PATH), else the demo company at\n" +
+      "source: $HALYARD_COMPANY (a company file, a GnuCash book, postgresql://... for a GnuCash book on a\n"
+      "PostgreSQL server, or fixture:PATH), else the demo company at\n" +
           halyard::DefaultDemoCompanyPath() + ".",
       "halyard"};
   bool regserver = false, unregserver = false;
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
   std::string inspect_file;
   auto* inspect_cmd = app.add_subcommand(
       "inspect", "Print what the bridge sees in a company file or GnuCash book: its kind, company, counts and dates");
-  inspect_cmd->add_option("FILE", inspect_file, "The company file or GnuCash book")->required();
+  // Without FILE, $HALYARD_COMPANY: a server's URI with its password then stays off the command line.
+  inspect_cmd->add_option("FILE", inspect_file,
+                          "The company file, GnuCash book or postgresql:// URI (default: $HALYARD_COMPANY)");
 
   // --help is inherited by the subcommands; --version is given to each.
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
@@ -95,6 +98,12 @@ int main(int argc, char** argv) {
     }
     if (*dump_cmd) return halyard::DumpRecordFile(dump_file, std::cout, std::cerr);
     if (*inspect_cmd) {
+      if (const char* configured = std::getenv("HALYARD_COMPANY"); inspect_file.empty() && configured)
+        inspect_file = configured;
+      if (inspect_file.empty()) {
+        std::cerr << "halyard: inspect needs a FILE or $HALYARD_COMPANY\n";
+        return 2;
+      }
       halyard::gnucash::InspectCompanyFile(inspect_file, std::cout);
       return 0;
     }

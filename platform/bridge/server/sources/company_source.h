@@ -38,7 +38,8 @@ class CompanySource {
   virtual std::unique_ptr<CompanyModel> Open() = 0;
 };
 
-// The source $HALYARD_COMPANY names: "fixture:PATH" a fixture, another value
+// The source $HALYARD_COMPANY names: "fixture:PATH" a fixture,
+// "postgresql://..." (or "postgres://...") a GnuCash book on a server, another value
 // the path of a company file; unset or empty, the demo company.
 std::unique_ptr<CompanySource> ResolveCompanySource();
 

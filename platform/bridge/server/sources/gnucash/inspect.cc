@@ -7,6 +7,8 @@
 #include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sources/gnucash/book_source.h"
 #include "platform/bridge/server/sources/gnucash/company_loader.h"
+#include "platform/bridge/server/sources/gnucash/server_book.h"
+#include "platform/bridge/server/sources/gnucash/server_connection.h"
 #include "platform/bridge/server/sqlite.h"
 
 namespace halyard::gnucash {
@@ -68,9 +70,34 @@ Summary OfCompanyFile(const std::string& path) {
   return s;
 }
 
+void PrintSummary(const Summary& s, std::ostream& out) {
+  out << "company: " << s.company << "\n"
+      << "accounts: " << s.accounts << "\n"
+      << "transactions: " << s.transactions << "\n"
+      << "lines: " << s.lines << "\n"
+      << "customers: " << s.customers << "\n"
+      << "vendors: " << s.vendors << "\n"
+      << "employees: " << s.employees << "\n"
+      << "dates: " << (s.first.empty() ? std::string("none") : s.first + " to " + s.last) << "\n";
+}
+
+// A book on a server, named without its password, and what the server says of itself and the book's schema.
+void InspectServerBook(const std::string& uri, std::ostream& out) {
+  Summary s;
+  CountingSink sink(s);
+  const ServerBookFacts facts = ReadServerBook(uri, sink);
+  sink.Done();
+  out << "file: " << ServerBookName(uri) << "\n"
+      << "kind: GnuCash book on a PostgreSQL server\n"
+      << "server: PostgreSQL " << facts.server_version << "\n"
+      << "schema: " << facts.schema << "\n";
+  PrintSummary(s, out);
+}
+
 }  // namespace
 
 void InspectCompanyFile(const std::string& path, std::ostream& out) {
+  if (IsServerBookName(path)) return InspectServerBook(path, out);
   const FileKind kind = DetectFileKind(path);
   Summary s;
   if (kind == FileKind::kCompanyFile) {
@@ -81,15 +108,8 @@ void InspectCompanyFile(const std::string& path, std::ostream& out) {
     sink.Done();
   }
   out << "file: " << path << "\n"
-      << "kind: " << KindDescription(kind) << "\n"
-      << "company: " << s.company << "\n"
-      << "accounts: " << s.accounts << "\n"
-      << "transactions: " << s.transactions << "\n"
-      << "lines: " << s.lines << "\n"
-      << "customers: " << s.customers << "\n"
-      << "vendors: " << s.vendors << "\n"
-      << "employees: " << s.employees << "\n"
-      << "dates: " << (s.first.empty() ? std::string("none") : s.first + " to " + s.last) << "\n";
+      << "kind: " << KindDescription(kind) << "\n";
+  PrintSummary(s, out);
 }
 
 }  // namespace halyard::gnucash
