@@ -36,6 +36,7 @@ std::string NumberText(double value) {
   return text;
 }
 
+#ifdef VELMORA_PYTHON_EXECUTABLE
 // The directory that holds the build tree's velcom package (bin/../python),
 // if the program runs from a build tree.
 std::optional<std::filesystem::path> BuildTreePackages() {
@@ -46,6 +47,7 @@ std::optional<std::filesystem::path> BuildTreePackages() {
   if (!std::filesystem::exists(packages / "velcom" / "calc_command.py", error)) return std::nullopt;
   return packages;
 }
+#endif
 
 // Replaces this process with the Python side; returns only when it cannot.
 int RunPython(const std::vector<std::string>& arguments) {
