@@ -1,7 +1,7 @@
 // A GnuCash book as a company file: the sink that gathers a book and writes
 // it into the company schema, so that every query runs the same SQL on a
 // book as on the project's own company files. The mapping, field by field,
-// is the README's table ("GnuCash books").
+// is the table in docs/sources.md ("GnuCash books").
 #pragma once
 
 #include <string>
