@@ -301,7 +301,8 @@ constexpr auto kTermDefaults = AllCaptions(kTermColumns);
 
 QueryDef TransactionList(std::string_view type, std::string_view where, std::span<const std::string_view> defaults) {
   return {type, kTransactionFrom, where, kTransactionOrder, kTransactionColumns, defaults, "@DATE@", "t.last_modified",
-          "n.name", "n.kind", "a.name", true, CustomFields::kNone, "", kSourceAccount, "dn.kind"};
+          "n.name", "n.kind", "a.name", true, CustomFields::kNone, "", kSourceAccount, "dn.kind", "t.date",
+          "SELECT date, COUNT(*) FROM transactions WHERE date <= :high GROUP BY date ORDER BY date"};
 }
 
 QueryDef NameList(std::string_view type, std::string_view where) {
