@@ -68,12 +68,16 @@ void ExportQuery(velsys::Env& env, Database& db, const QueryOptions& options, co
   lead.WriteFields(std::span<const std::string>(company));
   lead.WriteFields(std::span<const std::string>(query.captions));
   if (auto e = lead.Close()) WriteFailed(e);
-  velsys::UniqueFd out(::open(host_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  // Not emptied when opened but cut to its length once written: a file that
+  // is emptied and written again is flushed to the disk as it is closed
+  // (ext4 guards files replaced that way), which a record file, read once
+  // and removed, has no need of.
+  velsys::UniqueFd out(::open(host_path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
   if (!out) WriteFailed({errno, std::generic_category()});
   if (auto e = WriteAll(out.get(), head)) WriteFailed(e);
-  for (const auto& spill : rows.spills) {
-    if (auto e = spill->CopyTo(out.get())) WriteFailed(e);
-  }
+  if (auto e = CopySpills(rows, out.get())) WriteFailed(e);
+  const off_t length = ::lseek(out.get(), 0, SEEK_CUR);
+  if (length < 0 || ::ftruncate(out.get(), length) != 0) WriteFailed({errno, std::generic_category()});
   if (out.Close() != 0) WriteFailed({errno, std::generic_category()});
 }
 

@@ -26,7 +26,7 @@ constexpr velcom::HRESULT kWriteFault = velcom::Hr(0x8007001D);
 constexpr int kMostThreads = 8;
 // Runs per thread, so that one slow run does not leave the others idle.
 constexpr int kRunsPerThread = 3;
-// Fewer rows than this (by the run weights) are not worth a connection.
+// Fewer rows than this (by the run samples' estimate) are not worth a connection.
 constexpr std::int64_t kLeastRowsPerRun = 4000;
 
 [[noreturn]] void WriteFailed(std::error_code error) {
@@ -166,10 +166,19 @@ SpilledRows SpillRows(Database& db, const BuiltQuery& query, const QueryOptions&
   if (!query.run_key.empty() && wanted > 1 && RunsCanShareOneState(db)) {
     HeldRead held(db);
     const std::vector<RowRun> runs = PlanRuns(db, query, options, wanted, least_rows);
-    if (runs.size() > 1) return SpillRuns(db, query, runs, std::max(threads, 1), directory, page);
+    if (runs.size() > 1) return SpillRuns(db, query, runs, threads, directory, page);
   }
   out.count = WriteRows(select, query, *out.spills.front(), page);
   return out;
+}
+
+std::error_code CopySpills(SpilledRows& rows, int out) {
+  // One after the other: writes into one file wait for each other anyway.
+  for (auto& spill : rows.spills) {
+    if (auto e = spill->CopyTo(out)) return e;
+    spill.reset();
+  }
+  return {};
 }
 
 }  // namespace halyard

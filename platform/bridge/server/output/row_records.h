@@ -27,4 +27,8 @@ struct SpilledRows {
 SpilledRows SpillRows(Database& db, const BuiltQuery& query, const QueryOptions& options,
                       const std::string& directory, const velsys::CodePage& page);
 
+// Appends the spills to `out` in order, each closed once it is copied.
+// Returns the first failure.
+std::error_code CopySpills(SpilledRows& rows, int out);
+
 }  // namespace halyard

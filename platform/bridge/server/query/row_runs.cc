@@ -1,40 +1,40 @@
 #include "platform/bridge/server/query/row_runs.h"
 
+#include <algorithm>
+
 namespace halyard {
 
 std::vector<RowRun> PlanRuns(Database& db, const BuiltQuery& query, const QueryOptions& options, int wanted,
                              std::int64_t least_rows) {
   std::vector<RowRun> whole(1);
   if (query.run_key.empty() || wanted < 2) return whole;
-  struct Weight {
-    std::string key;
-    std::int64_t rows;
-  };
-  std::vector<Weight> weights;
-  std::int64_t total = 0;
-  auto s = db.Prepare(query.run_weights);
-  BindAll(s, query.bindings);
+  // The samples in the range, in the file's own order of the key.
+  std::vector<std::string> keys;
+  std::int64_t samples = 0, all_rows = 0;
+  auto s = db.Prepare(query.run_samples);
   while (s.Step()) {
+    ++samples;
+    all_rows = s.Int(1);
     // Only texts bound runs: any other value still falls in exactly one run.
     if (s.Type(0) != SQLITE_TEXT) continue;
     std::string key(s.Text(0));
-    // On the accrual basis rows dated before the range are not in it; they
-    // weigh nothing (on the cash basis they may have been paid in it).
-    if (!options.cash_basis && key < options.low_date) continue;
-    total += s.Int(1);
-    weights.push_back({std::move(key), s.Int(1)});
+    // Rows dated after the range are not in it, nor on the accrual basis
+    // those dated before it (on the cash basis they may have been paid in
+    // it). A comparison here only chooses samples: their order is the file's.
+    if (key > options.high_date || (!options.cash_basis && key < options.low_date)) continue;
+    keys.push_back(std::move(key));
   }
-  const std::int64_t runs = std::min<std::int64_t>(wanted, total / std::max<std::int64_t>(least_rows, 1));
+  if (keys.empty()) return whole;
+  const std::int64_t rows = all_rows * static_cast<std::int64_t>(keys.size()) / samples;
+  const std::int64_t runs = std::min<std::int64_t>({wanted, rows / std::max<std::int64_t>(least_rows, 1),
+                                                    static_cast<std::int64_t>(keys.size())});
   if (runs < 2) return whole;
-  // A boundary where the rows so far pass the next share; the statement gives
-  // each value once, in the file's order, so the boundaries ascend strictly.
+  // A boundary at each share of the samples, skipping repeats: bounds in the
+  // file's order never make runs overlap; equal ones would make one empty.
   std::vector<std::string> bounds;
-  std::int64_t so_far = 0;
-  for (Weight& w : weights) {
-    const auto next_share = total * static_cast<std::int64_t>(bounds.size() + 1) / runs;
-    if (so_far > 0 && so_far >= next_share && static_cast<std::int64_t>(bounds.size()) + 1 < runs)
-      bounds.push_back(std::move(w.key));
-    so_far += w.rows;
+  for (std::int64_t k = 1; k < runs; ++k) {
+    const std::string& key = keys[static_cast<std::size_t>(k * static_cast<std::int64_t>(keys.size()) / runs)];
+    if ((bounds.empty() && key != keys.front()) || (!bounds.empty() && key != bounds.back())) bounds.push_back(key);
   }
   if (bounds.empty()) return whole;
   std::vector<RowRun> out;

@@ -21,10 +21,11 @@ struct RowRun {
   std::optional<std::string> before;
 };
 
-// Up to `wanted` runs of at least `least_rows` rows each (by the weights'
-// count); a single run of every row when the query has no run key or is too
-// small to part. The boundaries are key values as the company file holds
-// them, taken in its own order, so the runs never overlap nor leave a row out.
+// Up to `wanted` runs of about `least_rows` rows or more each (as the run
+// samples estimate them); a single run of every row when the query has no
+// run key or is too small to part. The boundaries are key values as the
+// company file holds them, in its own order, so the runs never overlap nor
+// leave a row out, whatever the samples.
 std::vector<RowRun> PlanRuns(Database& db, const BuiltQuery& query, const QueryOptions& options, int wanted,
                              std::int64_t least_rows);
 

@@ -90,7 +90,7 @@ class Builder {
     out.select_sql = body + " ORDER BY " + OrderBy();
     if (!summary_rows_ && !q_.run_key.empty()) {
       out.run_key = q_.run_key;
-      out.run_weights = q_.run_weights;
+      out.run_samples = q_.run_samples;
       out.filtered_sql = body + (where_.empty() ? " WHERE " : " AND ");
       out.order_by = OrderBy();
     }

@@ -25,10 +25,10 @@ struct BuiltQuery {
   std::vector<ValueKind> kinds;
   std::vector<Binding> bindings;
   // When the rows can be written in runs (the catalog's run_key): the key,
-  // the statement of its values' weights, and the select in two halves, its
+  // the statement of its samples, and the select in two halves, its
   // conditions and its order, for SelectRun. All empty when not.
   std::string run_key;
-  std::string run_weights;
+  std::string run_samples;
   std::string filtered_sql;
   std::string order_by;
 };
