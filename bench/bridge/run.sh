@@ -7,7 +7,8 @@
 #                       and the text writer, as a user runs it
 #   sqlite3 -csv        the SQLite shell running the very SQL the bridge runs
 #                       (bridge_step_query --sql) on the same company file
-#   RunExport           the bridge alone through the runtime (bridge_run_export)
+#   RunExport           the bridge alone through the runtime (bridge_run_export),
+#                       into a new record file as the component has it write
 #   text writer         the text writer alone on the record file RunExport wrote
 #   step SQL            only stepping the SQL's rows, the floor of any SQL bridge
 #
@@ -15,6 +16,7 @@
 # (RunExport + text writer).
 #
 # Usage: bench/bridge/run.sh [BUILD_DIR] [TRANSACTIONS]    RUNS=N (default 7)
+# On two processors: taskset -c 0,1 bench/bridge/run.sh
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 transactions=${2:-198000}
@@ -34,7 +36,9 @@ $text >/dev/null  # leaves the query's options in the store for RunExport alone
 "$build/bench/bridge_step_query" --sql "$work/company.db" $query $low $high >"$work/query.sql"
 echo "company file $(stat -c %s "$work/company.db") bytes, $(($(wc -l <"$work/out.csv") - 1)) data lines," \
      "CSV $(stat -c %s "$work/out.csv") bytes, record file $(stat -c %s "$work/out.kxl") bytes"
+# RunExport writes a new record file each time, as the component has it do.
 hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/times.json" \
+  --prepare true --prepare true --prepare "rm -f $work/out.kxl" --prepare true --prepare true \
   -n "velmora text" "$text" \
   -n "sqlite3 -csv" "sh -c 'sqlite3 -csv $work/company.db <$work/query.sql >$work/sqlite.csv'" \
   -n "RunExport" "$build/bench/bridge_run_export $work/out.kxl $low $high" \
