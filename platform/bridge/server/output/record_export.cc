@@ -10,6 +10,7 @@
 #include "platform/bridge/contract/record_format.h"
 #include "platform/bridge/contract/record_writer.h"
 #include "platform/com/call_failure.h"
+#include "platform/bridge/server/output/row_records.h"
 #include "platform/bridge/server/output/spill_file.h"
 #include "platform/bridge/server/output/value_format.h"
 #include "platform/bridge/server/query/sql.h"
@@ -54,31 +55,11 @@ void ExportQuery(velsys::Env& env, Database& db, const QueryOptions& options, co
   if (!host_path) throw velcom::CallFailure(velcom::E_INVALIDARG, "The record file " + record_file + " names no directory");
   BuiltQuery query = BuildQuery(db, options);
 
-  // The rows first, into the spill, counting them.
+  // The rows first, into spills, counting them.
   const std::string directory = std::filesystem::path(*host_path).parent_path().string();
-  auto spill_file = std::make_unique<SpillFile>(directory);
-  SpillFile& spill = *spill_file;
-  if (spill.error()) WriteFailed(spill.error());
   const velsys::CodePage& page = env.AnsiCodePage();
-  RecordFileWriter rows(std::move(spill_file), page);
-  auto select = db.Prepare(query.select_sql);
-  BindAll(select, query.bindings);
-  const int columns = static_cast<int>(query.kinds.size());
-  std::string record;
-  std::int64_t count = 0;
-  while (select.Step()) {
-    record.clear();
-    for (int c = 0; c < columns; ++c) {
-      if (c) record.push_back(contract::kFieldSeparator);
-      AppendValue(select, c, query.kinds[c], record);
-    }
-    // A record of one empty field cannot be told from the end of the file:
-    // the empty string literal keeps it apart and reads as an empty text.
-    if (record.empty()) record = "=\"\"";
-    if (auto e = rows.WriteRecord(record)) WriteFailed(e);
-    ++count;
-  }
-  if (auto e = rows.Close()) WriteFailed(e);
+  SpilledRows rows = SpillRows(db, query, options, directory, page);
+  const std::int64_t count = rows.count;
 
   // Then the company record with the count, the header, and the rows.
   std::string head;
@@ -87,10 +68,16 @@ void ExportQuery(velsys::Env& env, Database& db, const QueryOptions& options, co
   lead.WriteFields(std::span<const std::string>(company));
   lead.WriteFields(std::span<const std::string>(query.captions));
   if (auto e = lead.Close()) WriteFailed(e);
-  velsys::UniqueFd out(::open(host_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  // Not emptied when opened but cut to its length once written: a file that
+  // is emptied and written again is flushed to the disk as it is closed
+  // (ext4 guards files replaced that way), which a record file, read once
+  // and removed, has no need of.
+  velsys::UniqueFd out(::open(host_path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
   if (!out) WriteFailed({errno, std::generic_category()});
   if (auto e = WriteAll(out.get(), head)) WriteFailed(e);
-  if (auto e = spill.CopyTo(out.get())) WriteFailed(e);
+  if (auto e = CopySpills(rows, out.get())) WriteFailed(e);
+  const off_t length = ::lseek(out.get(), 0, SEEK_CUR);
+  if (length < 0 || ::ftruncate(out.get(), length) != 0) WriteFailed({errno, std::generic_category()});
   if (out.Close() != 0) WriteFailed({errno, std::generic_category()});
 }
 

@@ -115,6 +115,14 @@ constexpr std::string_view kPayrollDefaults[] = {
     "TRANS_ID", "DETAIL_ID", "DATE", "TYPE", "NUM", "NAME", "PAY_PERIOD_START", "PAY_PERIOD_END", "PAYROLL_ITEM",
     "PAYROLL_MAJORMINOR", "ACCOUNT", "HOURS", "RATE", "WAGEBASE", "AMOUNT", "LAST_MODIFIED"};
 constexpr std::string_view kTransactionOrder = "t.date, t.id, l.line_no";
+// The dates of 256 transactions spread over the ids, each found through the
+// primary key, in the order of the date column, with the span of the ids:
+// far cheaper than a pass over the date index, and as good for parting rows.
+constexpr std::string_view kTransactionSamples =
+    "WITH RECURSIVE span(lo, hi) AS (SELECT (SELECT MIN(id) FROM transactions), (SELECT MAX(id) FROM transactions)),"
+    " k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 255)"
+    " SELECT t.date, s.n FROM (SELECT (SELECT id FROM transactions WHERE id >= lo + (hi - lo) * i / 256 ORDER BY id"
+    " LIMIT 1) AS id, hi - lo + 1 AS n FROM span, k) AS s CROSS JOIN transactions t ON t.id = s.id ORDER BY t.date";
 
 constexpr std::string_view kNamesFrom = "FROM names n LEFT JOIN terms tm ON tm.id = n.terms_id";
 constexpr ColumnDef kNameColumns[] = {
@@ -301,7 +309,8 @@ constexpr auto kTermDefaults = AllCaptions(kTermColumns);
 
 QueryDef TransactionList(std::string_view type, std::string_view where, std::span<const std::string_view> defaults) {
   return {type, kTransactionFrom, where, kTransactionOrder, kTransactionColumns, defaults, "@DATE@", "t.last_modified",
-          "n.name", "n.kind", "a.name", true, CustomFields::kNone, "", kSourceAccount, "dn.kind"};
+          "n.name", "n.kind", "a.name", true, CustomFields::kNone, "", kSourceAccount, "dn.kind", "t.date",
+          kTransactionSamples};
 }
 
 QueryDef NameList(std::string_view type, std::string_view where) {

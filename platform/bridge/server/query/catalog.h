@@ -48,6 +48,14 @@ struct QueryDef {
   // Filter targets of transaction lines only.
   std::string_view source_account_column;   // kvSourceAccountFilter: the account of the source line
   std::string_view detail_name_kind_column;  // kvNameTypeFilter at kvNameTypeFilterLevel "detail"
+  // Rows that can be written in runs: the first term of the order, a column
+  // of the schema's that is never NULL, so that ranges of its values part
+  // the rows into runs that follow each other; and a statement giving a
+  // sample of its values in its own order, each with an estimate of the
+  // rows of the whole table (to make runs of about one size). "" where the
+  // rows come in one run.
+  std::string_view run_key;
+  std::string_view run_samples;
 };
 
 // The query of a query type (exact case, as the setting holds it); null for

@@ -88,6 +88,12 @@ class Builder {
     if (summary_rows_ && !group.empty()) body += " GROUP BY " + group;
     out.count_sql = "SELECT COUNT(*) FROM (" + body + ")";
     out.select_sql = body + " ORDER BY " + OrderBy();
+    if (!summary_rows_ && !q_.run_key.empty()) {
+      out.run_key = q_.run_key;
+      out.run_samples = q_.run_samples;
+      out.filtered_sql = body + (where_.empty() ? " WHERE " : " AND ");
+      out.order_by = OrderBy();
+    }
     out.bindings = std::move(bindings_);
     return out;
   }
@@ -225,6 +231,14 @@ BuiltQuery BuildQuery(Database& db, const QueryOptions& options) {
   const QueryDef* q = FindQuery(options.query_type);
   if (q == nullptr) throw velcom::CallFailure(velcom::E_INVALIDARG, "Unknown query type " + options.query_type);
   return Builder(db, *q, options).Build();
+}
+
+std::string SelectRun(const BuiltQuery& query, bool from, bool before) {
+  std::string range;
+  if (from) range = query.run_key + " >= :run_from";
+  if (before) range += (range.empty() ? "" : " AND ") + query.run_key + " < :run_before";
+  if (range.empty()) return query.select_sql;
+  return query.filtered_sql + range + " ORDER BY " + query.order_by;
 }
 
 void BindAll(Statement& statement, const std::vector<Binding>& bindings) {
