@@ -2,7 +2,6 @@
 
 #include "platform/sys/caller_path.h"
 #include "product/util/strings.h"
-#include "product/util/write_behind_file.h"
 
 namespace velmora::util {
 namespace {
@@ -110,8 +109,7 @@ OpenedOutputFile OpenOutputFile(velsys::Env& env, std::string& fileName,
     opened.status = env.FileExists(fileName) ? kDeleteFailed : kOpenFailed;
     return opened;
   }
-  auto behind = std::make_unique<WriteBehindFile>(std::move(file), [&env] { env.PumpMessages(); });
-  opened.file = std::make_unique<TextOutputFile>(std::move(behind), env.AnsiCodePage());
+  opened.file = std::make_unique<TextOutputFile>(std::move(file), env.AnsiCodePage());
   return opened;
 }
 
