@@ -128,7 +128,7 @@ bool ChunkNeedsEscaping(__m128i chunk) {
 // Copies the rest of text from i (fewer than 16 bytes) in two overlapping
 // words when none of it needs escaping; false, with nothing written, when
 // some does or the rest is too short for words.
-bool CopyPlainRest(char*& out, const char* data, std::size_t& i, std::size_t size) {
+[[maybe_unused]] bool CopyPlainRest(char*& out, const char* data, std::size_t& i, std::size_t size) {
   const std::size_t left = size - i;
   if (left >= 8) {
     std::uint64_t first, last;
