@@ -1,36 +1,53 @@
 // The floor for the bridge's benchmark: opens the company file and only steps
-// through the rows of the very SQL RunExport runs for the same settings.
-// With --sql it prints that SQL instead, its values bound by the sqlite3
-// shell's .parameter commands, for `sqlite3 -csv COMPANY_FILE < script`.
-// Usage: bridge_step_query [--sql] COMPANY_FILE QUERY_TYPE YYYY-MM-DD YYYY-MM-DD
+// through the rows of the very SQL RunExport runs for the same settings; or,
+// with --sql, prints that SQL as a script for the sqlite3 shell (its
+// parameters set first), so that the shell can run it on its own.
+// Usage: bridge_step_query [--sql] COMPANY_FILE QUERY_TYPE YYYY-MM-DD YYYY-MM-DD [KEY=VALUE...]
+//        (KEY=VALUE: further query options, fieldList="Date, Amount" say)
 #include <cstdio>
-#include <cstring>
 #include <iostream>
+#include <string>
+#include <string_view>
+#include <variant>
 
 #include "platform/bridge/server/query/sql.h"
 #include "platform/sys/convert.h"
 
 namespace {
 
-// A value as a SQL literal, for the shell's .parameter set.
-std::string Literal(const std::variant<std::string, std::int64_t>& value) {
-  if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
-  // The shell takes a double-quoted argument as it is: a SQL text literal.
-  std::string out = "\"'";
-  for (char c : std::get<std::string>(value)) out += c == '\'' ? "''" : c == '"' ? "\\\"" : std::string(1, c);
-  return out + "'\"";
+// A text as an SQL literal for the shell's .parameter set.
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  return out + "'";
+}
+
+void PrintScript(const halyard::BuiltQuery& query) {
+  std::cout << ".parameter init\n";
+  for (const halyard::Binding& b : query.bindings) {
+    std::cout << ".parameter set " << b.name << " ";
+    if (const auto* text = std::get_if<std::string>(&b.value)) {
+      // The shell reads the value as an SQL expression: a quoted text stays text.
+      std::cout << '"' << Quoted(*text) << '"';
+    } else {
+      std::cout << std::get<std::int64_t>(b.value);
+    }
+    std::cout << "\n";
+  }
+  std::cout << query.select_sql << ";\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool print_sql = argc > 1 && std::strcmp(argv[1], "--sql") == 0;
-  if (print_sql) {
-    --argc;
-    ++argv;
-  }
-  if (argc != 5) {
-    std::cerr << "usage: bridge_step_query [--sql] COMPANY_FILE QUERY_TYPE LOW HIGH\n";
+  int first = 1;
+  const bool sql = argc > 1 && std::string_view(argv[1]) == "--sql";
+  if (sql) ++first;
+  if (argc - first < 4) {
+    std::cerr << "usage: bridge_step_query [--sql] COMPANY_FILE QUERY_TYPE LOW HIGH [KEY=VALUE...]\n";
     return 2;
   }
   auto day = [](const char* iso) {
@@ -38,15 +55,21 @@ int main(int argc, char** argv) {
     std::sscanf(iso, "%d-%d-%d", &y, &m, &d);
     return velsys::ToAutomationDate({y, m, d}).value_or(0);
   };
-  halyard::SettingsMap settings{{"kvQueryType", argv[2]}};
-  const auto options = halyard::ReadQueryOptions(settings, day(argv[3]), day(argv[4]));
-  halyard::Database db(argv[1], halyard::Database::Mode::kReadOnly);
+  halyard::SettingsMap settings{{"kvQueryType", argv[first + 1]}};
+  for (int i = first + 4; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    const std::size_t equals = option.find('=');
+    if (equals == std::string_view::npos) {
+      std::cerr << "not KEY=VALUE: " << option << "\n";
+      return 2;
+    }
+    settings[std::string(option.substr(0, equals))] = std::string(option.substr(equals + 1));
+  }
+  const auto options = halyard::ReadQueryOptions(settings, day(argv[first + 2]), day(argv[first + 3]));
+  halyard::Database db(argv[first], halyard::Database::Mode::kReadOnly);
   const auto query = halyard::BuildQuery(db, options);
-  if (print_sql) {
-    // The shell's cache and map as the bridge sets them (sqlite.cc).
-    std::cout << ".output /dev/null\nPRAGMA cache_size = -131072;\nPRAGMA mmap_size = 1073741824;\n.output\n";
-    for (const auto& b : query.bindings) std::cout << ".parameter set " << b.name << " " << Literal(b.value) << "\n";
-    std::cout << query.select_sql << ";\n";
+  if (sql) {
+    PrintScript(query);
     return 0;
   }
   auto rows = db.Prepare(query.select_sql);

@@ -112,6 +112,15 @@ bool HostWritableFile::WriteAll(std::string_view data) {
       return true;
     }
     data.remove_prefix(static_cast<std::size_t>(put));
+    written_ += static_cast<std::uint64_t>(put);
+  }
+  constexpr std::uint64_t kWriteBackStep = 8 * 1024 * 1024;
+  if (write_back_ && written_ - written_back_ >= kWriteBackStep) {
+    // Only a start: the pages go out while this thread goes on. A failure
+    // here is Sync's to report.
+    (void)::sync_file_range(fd_.get(), static_cast<off_t>(written_back_), static_cast<off_t>(written_ - written_back_),
+                            SYNC_FILE_RANGE_WRITE);
+    written_back_ = written_;
   }
   return false;
 }

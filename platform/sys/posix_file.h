@@ -40,6 +40,10 @@ class HostWritableFile final : public WritableFile {
   // file stays open.
   std::error_code Sync();
   int descriptor() const { return fd_.get(); }
+  // For a file that will be synced: every few megabytes written are handed to
+  // the disk at once, so that the disk works while the writer goes on and
+  // Sync has only the last of them to wait for.
+  void WriteBackAsItGoes() { write_back_ = true; }
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -53,6 +57,9 @@ class HostWritableFile final : public WritableFile {
   FileIdentity identity_;
   std::string buffer_;
   std::error_code error_;
+  bool write_back_ = false;
+  std::uint64_t written_ = 0;      // bytes written to the descriptor
+  std::uint64_t written_back_ = 0;  // of which handed to the disk
 };
 
 std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path,

@@ -153,7 +153,9 @@ class ReplacingFile final : public WritableFile {
         identity_(scratch.identity),
         directory_(std::move(directory)),
         target_(std::move(target)),
-        heritage_(heritage) {}
+        heritage_(heritage) {
+    file_.WriteBackAsItGoes();  // Place syncs it
+  }
   ~ReplacingFile() override { Discard(); }
 
   std::error_code Append(std::string_view data) override {

@@ -14,6 +14,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/bridge/contract/record_format.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/env.h"
@@ -88,8 +92,11 @@ class RecordFileReader {
   // buffer markedly faster than into one a few bytes off.
   struct AlignedBuffer {
     static constexpr std::align_val_t kAlignment{64};
-    explicit AlignedBuffer(std::size_t size)
-        : bytes(static_cast<char*>(::operator new[](size, kAlignment)), Free{}), length(size) {}
+    // padding more bytes may be read and written past size.
+    AlignedBuffer(std::size_t size, std::size_t padding)
+        : bytes(static_cast<char*>(::operator new[](size + padding, kAlignment)), Free{}), length(size) {
+      std::memset(bytes.get(), 0, size + padding);
+    }
     char* data() const { return bytes.get(); }
     std::size_t size() const { return length; }
     struct Free {
@@ -128,13 +135,32 @@ inline Field NextField(std::string_view record, std::size_t start) {
     return Field{{first, static_cast<std::size_t>(nul - first)},
                  static_cast<std::size_t>(nul - record.data()) + 2};
   };
+#if defined(__SSE2__)
+  // Thirty-two bytes at a time, then sixteen: nearly every field ends within
+  // the first chunk, so that the branch on it is hardly ever mispredicted.
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)));
+    if (nuls != 0) return found(p + std::countr_zero(nuls));
+  }
+  // The rest of a record of 16 bytes or more: its last chunk, without the
+  // bytes already seen.
+  if (p != end && record.size() >= 16) {
+    const std::size_t seen = static_cast<std::size_t>(16 - (end - p));
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero))) >> seen;
+    if (nuls != 0) return found(p + std::countr_zero(nuls));
+    return {{first, static_cast<std::size_t>(end - first)}, 0};
+  }
+#endif
   // Eight bytes at a time: the lowest byte flagged by the zero-byte test is
   // the first NUL (higher flags may be false, the lowest never is).
   for (; end - p >= 8; p += 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    const std::uint64_t zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
-    if (zero != 0) return found(p + std::countr_zero(zero) / 8);
+    const std::uint64_t zero_bytes = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+    if (zero_bytes != 0) return found(p + std::countr_zero(zero_bytes) / 8);
   }
   for (; p < end; ++p) {
     if (*p == '\0') return found(p);

@@ -10,6 +10,8 @@ namespace {
 
 using halyard::contract::AnyHighBit;
 using halyard::contract::ApplyKeyStream;
+using halyard::contract::ApplyKeyStreamPadded;
+using halyard::contract::kKeyStreamPadding;
 using halyard::contract::kRecordLengthBytes;
 
 // How far a record of a file of unknown size grows at a time, in buffers.
@@ -29,7 +31,9 @@ std::size_t BufferSizeFor(const velsys::ReadableFile& file, std::size_t wanted) 
 
 RecordFileReader::RecordFileReader(std::unique_ptr<velsys::ReadableFile> file,
                                    const velsys::CodePage& page, std::size_t buffer_size)
-    : file_(std::move(file)), page_(page), buffer_(BufferSizeFor(*file_, std::max<std::size_t>(buffer_size, 1))) {}
+    : file_(std::move(file)),
+      page_(page),
+      buffer_(BufferSizeFor(*file_, std::max<std::size_t>(buffer_size, 1)), kKeyStreamPadding) {}
 
 std::unique_ptr<RecordFileReader> RecordFileReader::Open(velsys::Env& env, std::string_view path,
                                                          int& error_number) {
@@ -110,8 +114,34 @@ int RecordFileReader::EndAtZeroLength() {
 }
 
 int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
+  if (!file_) {
+    text.clear();
+    return velsys::kErrBadFileNameOrNumber;
+  }
+  // Most records lie wholly in the buffer: unscrambled straight into the text,
+  // which keeps its room from record to record.
+  if (end_ - begin_ >= 4 && !bytes_after_zero_length_) {
+    const auto* prefix = reinterpret_cast<const unsigned char*>(buffer_.data() + begin_);
+    const auto length = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(prefix[0]) | static_cast<std::uint32_t>(prefix[1]) << 8 |
+        static_cast<std::uint32_t>(prefix[2]) << 16 | static_cast<std::uint32_t>(prefix[3]) << 24);
+    if (length > 0 && static_cast<std::size_t>(length) <= end_ - begin_ - 4) {
+      // The buffer has the padding past its end; the text gets it for the
+      // moment.
+      const auto size = static_cast<std::size_t>(length);
+      text.resize(size + kKeyStreamPadding);
+      high_bits_ = ApplyKeyStreamPadded(buffer_.data() + begin_ + 4, text.data(), size);
+      text.resize(size);
+      begin_ += 4 + size;
+      if (form == RecordText::kUtf8 && AnyHighBit(high_bits_)) {
+        ansi_.swap(text);
+        text.clear();
+        page_.AppendUtf8(ansi_, text);
+      }
+      return 0;
+    }
+  }
   text.clear();
-  if (!file_) return velsys::kErrBadFileNameOrNumber;
   if (bytes_after_zero_length_) return kBytesAfterZeroLength;
   // A failed read ahead counts once the bytes before it are used up.
   if (read_error_ && begin_ == end_) return ErrorNumber(read_error_);

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmora::xmlexport {
 namespace {
 
@@ -109,12 +113,63 @@ bool WordNeedsEscaping(std::uint64_t word) {
   return flags != 0;
 }
 
+#if defined(__SSE2__)
+// Whether any of sixteen bytes is one that WordNeedsEscaping flags (exactly
+// those: a signed comparison takes the bytes above ASCII for controls).
+bool ChunkNeedsEscaping(__m128i chunk) {
+  const auto is = [&](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
+  const __m128i flagged =
+      _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)), _mm_or_si128(is('&'), is('<'))),
+                   _mm_or_si128(_mm_or_si128(is('>'), is('\'')), is('"')));
+  return _mm_movemask_epi8(flagged) != 0;
+}
+#endif
+
+// Copies the rest of text from i (fewer than 16 bytes) in two overlapping
+// words when none of it needs escaping; false, with nothing written, when
+// some does or the rest is too short for words.
+[[maybe_unused]] bool CopyPlainRest(char*& out, const char* data, std::size_t& i, std::size_t size) {
+  const std::size_t left = size - i;
+  if (left >= 8) {
+    std::uint64_t first, last;
+    std::memcpy(&first, data + i, 8);
+    std::memcpy(&last, data + size - 8, 8);
+    if (WordNeedsEscaping(first) || WordNeedsEscaping(last)) return false;
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + left - 8, &last, 8);
+  } else if (left >= 4) {
+    // Four bytes in a word whose other half is plain letters.
+    constexpr std::uint64_t kPlainHalf = 0x6161616100000000ULL;
+    std::uint32_t first, last;
+    std::memcpy(&first, data + i, 4);
+    std::memcpy(&last, data + size - 4, 4);
+    if (WordNeedsEscaping(kPlainHalf | first) || WordNeedsEscaping(kPlainHalf | last)) return false;
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + left - 4, &last, 4);
+  } else {
+    return false;
+  }
+  out += left;
+  i = size;
+  return true;
+}
+
 char* WriteClassified(char* out, std::string_view text, const std::array<ByteClass, 256>& classes) {
   const char* const data = text.data();
   const bool plain_runs = &classes == &kDataClasses;
   std::size_t i = 0;
   while (i < text.size()) {
     if (plain_runs) {
+#if defined(__SSE2__)
+      // Runs of plain text sixteen bytes at a time, and a short rest whole.
+      for (; text.size() - i >= 16; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (ChunkNeedsEscaping(chunk)) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+        out += 16;
+      }
+      if (text.size() - i < 16 && CopyPlainRest(out, data, i, text.size())) break;
+#endif
       // Runs of plain text eight bytes at a time.
       for (std::uint64_t word; text.size() - i >= 8; i += 8) {
         std::memcpy(&word, data + i, 8);

@@ -31,7 +31,54 @@ constexpr std::array<unsigned char, kKeySize + kWideBlock> kStream = [] {
   return stream;
 }();
 
+#if defined(__SSE2__)
+// Loads at kFirstBytes + 48 - n give n bytes of 0xFF, then 0.
+constexpr std::array<unsigned char, 2 * kWideBlock> kFirstBytes = [] {
+  std::array<unsigned char, 2 * kWideBlock> mask{};
+  for (std::size_t k = 0; k < kWideBlock; ++k) mask[k] = 0xFF;
+  return mask;
+}();
+#endif
+
 }  // namespace
+
+std::uint64_t ApplyKeyStreamPadded(const char* source, char* target, std::size_t size) {
+  static_assert(kKeyStreamPadding == kWideBlock);
+#if defined(__SSE2__)
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  const auto store = [](char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  const __m128i key0 = load(kStream.data()), key1 = load(kStream.data() + 16), key2 = load(kStream.data() + 32);
+  __m128i seen = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + kWideBlock <= size; i += kWideBlock) {
+    const __m128i a = _mm_xor_si128(load(source + i), key0);
+    const __m128i b = _mm_xor_si128(load(source + i + 16), key1);
+    const __m128i c = _mm_xor_si128(load(source + i + 32), key2);
+    store(target + i, a);
+    store(target + i + 16, b);
+    store(target + i + 32, c);
+    seen = _mm_or_si128(seen, _mm_or_si128(a, _mm_or_si128(b, c)));
+  }
+  if (i < size) {
+    // The last block, whole; the bytes past size are left out of what is seen.
+    const unsigned char* mask = kFirstBytes.data() + kWideBlock - (size - i);
+    const __m128i a = _mm_xor_si128(load(source + i), key0);
+    const __m128i b = _mm_xor_si128(load(source + i + 16), key1);
+    const __m128i c = _mm_xor_si128(load(source + i + 32), key2);
+    store(target + i, a);
+    store(target + i + 16, b);
+    store(target + i + 32, c);
+    seen = _mm_or_si128(seen, _mm_or_si128(_mm_and_si128(a, load(mask)),
+                                           _mm_or_si128(_mm_and_si128(b, load(mask + 16)),
+                                                        _mm_and_si128(c, load(mask + 32)))));
+  }
+  std::uint64_t halves[2];
+  std::memcpy(halves, &seen, sizeof halves);
+  return halves[0] | halves[1];
+#else
+  return ApplyKeyStream(source, target, size, 0);
+#endif
+}
 
 std::uint64_t ApplyKeyStream(const char* source, char* target, std::size_t size,
                              std::uint64_t offset) {

@@ -14,6 +14,13 @@ namespace halyard::contract {
 std::uint64_t ApplyKeyStream(const char* source, char* target, std::size_t size,
                              std::uint64_t offset);
 
+// The same for a whole record (offset 0) from source into a distinct target,
+// both of which may be read and written kKeyStreamPadding bytes past size: the
+// last stretch is XORed whole, without a byte-by-byte tail. Only the first
+// size bytes count towards the returned value.
+inline constexpr std::size_t kKeyStreamPadding = 48;
+std::uint64_t ApplyKeyStreamPadded(const char* source, char* target, std::size_t size);
+
 // Whether the value ApplyKeyStream returned has a byte above 0x7F.
 inline bool AnyHighBit(std::uint64_t ored) { return (ored & 0x8080808080808080ULL) != 0; }
 
