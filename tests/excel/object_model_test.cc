@@ -14,6 +14,7 @@
 #include "platform/excel/automation/automation_ids.h"
 #include "platform/excel/automation/excel.h"
 #include "tests/excel/late_bound.h"
+#include "tests/excel/workbook_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -248,6 +249,48 @@ TEST(ExcelObjectModel, PutsACellWouldRefuseFail) {
     EXPECT_EQ(put.scode, kObjectError);
   }
   EXPECT_TRUE(PutValue(range.get(), Text(std::string(32767, 'x'))).ok());
+}
+
+// Text puts are stored on a thread of their own: whatever comes after them
+// (a read, a refused put, the host's view of the workbook, a save) finds
+// every one of them stored, in the order they were made.
+TEST(ExcelObjectModel, QueuedPutsAreStoredInOrderBeforeAnythingElseSeesTheCells) {
+  testing_support::TempDir dir;
+  auto excel = NewReport();
+  auto sheet = excel.Worksheet("Data");
+  constexpr int kRows = 6000;  // several of the queue's batches
+  auto text_for = [](int row) {
+    switch (row % 3) {
+      case 0: return std::to_string(row);
+      case 1: return "item " + std::to_string(row);
+      default: return "=\"0" + std::to_string(row) + "\"";
+    }
+  };
+  for (int row = 1; row <= kRows; ++row) {
+    auto range = GetObject(sheet.get(), u"Range", {Text("A" + std::to_string(row))});
+    ASSERT_TRUE(PutValue(range.get(), Text(text_for(row))).ok()) << row;
+  }
+  auto third = GetObject(sheet.get(), u"Range", {Text("A3")});
+  EXPECT_EQ(PutValue(third.get(), Text("=SUM(")).scode, kObjectError);
+  EXPECT_EQ(excel.refused_puts().cells, 1u);
+  EXPECT_EQ(excel.refused_puts().first, "Data!A3");
+  ASSERT_TRUE(PutValue(GetObject(sheet.get(), u"Range", {Text("A4")}).get(), Text("last")).ok());
+  EXPECT_EQ(excel.workbook().sheet(0).cell_count(), static_cast<std::uint64_t>(kRows));
+
+  const Outcome kept = ValueOf(sheet.get(), "A3");
+  ASSERT_EQ(kept.result.vt(), VT_R8) << "the refused put leaves the queued one";
+  EXPECT_EQ(kept.result.get()->dblVal, 3);
+  EXPECT_EQ(ValueOf(sheet.get(), "A4").text(), "last");
+  EXPECT_EQ(ValueOf(sheet.get(), "A2048").text(), "02048");
+  EXPECT_EQ(ValueOf(sheet.get(), "A5997").result.get()->dblVal, 5997);
+
+  ASSERT_TRUE(PutValue(GetObject(sheet.get(), u"Range", {Text("B1")}).get(), Text("after the reads")).ok());
+  excel.Save(dir / "queued.xlsx");
+  const auto book = ReadWorkbook(dir / "queued.xlsx", 2 * kRows);
+  EXPECT_EQ(CellOf(book, "Data", "B1")[0], "after the reads");
+  EXPECT_EQ(CellOf(book, "Data", "A6000")[0], 6000);
+  EXPECT_EQ(CellOf(book, "Data", "A5999")[3], "05999");
+  EXPECT_EQ(CellOf(book, "Data", "A5998")[0], "item 5998");
 }
 
 TEST(ExcelObjectModel, DatesTakeADateFormatOnceAndKeepTheCellsOwn) {

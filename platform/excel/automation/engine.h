@@ -67,6 +67,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   Workbook& workbook() { return *workbook_; }
   CellValues& values() { return values_; }
+  // Stores the text puts still queued (cell_values.h); every call that may
+  // read or change cells, texts or formats other than a Value put runs after it.
+  void Settle() { values_.Settle(); }
   // A Value put through the object model: values().Put, with a refusal noted.
   std::optional<CallError> PutValue(std::size_t sheet, const Area& area, const velcom::VARIANT& value);
   const RefusedPuts& refused_puts() const { return refused_puts_; }

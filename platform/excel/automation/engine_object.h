@@ -1,7 +1,9 @@
 // IUnknown and IDispatch for the engine's objects. `Derived` provides
 // kMembers (name to DISPID), Implements(iid) for its object-model interface,
 // and Call(id, arguments, result, exception). References are counted per
-// object; the first one pins the engine, the last one lets it go.
+// object; the first one pins the engine, the last one lets it go. A call
+// settles the engine's queued puts first unless Derived::LeavesPutsQueued
+// says it neither reads nor changes cells, texts or formats.
 #pragma once
 
 #include <atomic>
@@ -66,6 +68,7 @@ class EngineObject : public velcom::IDispatch {
     CallArguments arguments;
     if (const velcom::HRESULT hr = CallArguments::Read(params, flags, arguments); velcom::Failed(hr)) return hr;
     try {
+      if (!Derived::LeavesPutsQueued(member, arguments)) engine_.Settle();
       return static_cast<Derived*>(this)->Call(member, arguments, result, exception);
     } catch (const std::bad_alloc&) {
       return velcom::E_OUTOFMEMORY;
@@ -79,6 +82,7 @@ class EngineObject : public velcom::IDispatch {
  protected:
   Engine& engine() const { return engine_; }
   void OnUnused() {}
+  static bool LeavesPutsQueued(velcom::DISPID, const CallArguments&) { return false; }
 
  private:
   Engine& engine_;

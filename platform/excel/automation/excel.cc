@@ -40,6 +40,7 @@ void Excel::SetVersion(std::string text) { engine_->state().version = std::move(
 
 void Excel::SetRowCount(std::uint32_t rows) {
   if (rows < 1 || rows > GridSize{}.rows) throw std::invalid_argument("a worksheet has 1 to 1,048,576 rows");
+  engine_->Settle();
   engine_->set_row_count(rows);
 }
 
@@ -48,25 +49,28 @@ void Excel::OnStatusBar(StatusBarHook hook) { engine_->state().status_hook = std
 void Excel::SetLogPath(std::string path) { engine_->log().SetPath(std::move(path)); }
 
 void Excel::AddDefinedName(std::string name, std::string refers_to, std::optional<std::size_t> local_sheet) {
-  engine_->workbook().AddName(std::move(name), std::move(refers_to), local_sheet);
+  Settled().AddName(std::move(name), std::move(refers_to), local_sheet);
 }
 
 bool Excel::LayOutTable(std::string_view sheet) {
-  Workbook& book = engine_->workbook();
+  Workbook& book = Settled();
   const auto index = book.FindSheet(sheet);
   if (!index || !book.is_worksheet(*index)) return false;
   velexcel::LayOutTable(book, *index);
   return true;
 }
 
-void Excel::Save(const std::filesystem::path& path) const { engine_->workbook().Save(path); }
+void Excel::Save(const std::filesystem::path& path) const { Settled().Save(path); }
 
 const ApplicationState& Excel::state() const { return engine_->state(); }
 
-const RefusedPuts& Excel::refused_puts() const { return engine_->refused_puts(); }
+const RefusedPuts& Excel::refused_puts() const {
+  engine_->Settle();
+  return engine_->refused_puts();
+}
 
-Workbook& Excel::workbook() const { return engine_->workbook(); }
+Workbook& Excel::workbook() const { return Settled(); }
 
-std::size_t Excel::memory_bytes() const { return engine_->workbook().memory_bytes(); }
+std::size_t Excel::memory_bytes() const { return Settled().memory_bytes(); }
 
 }  // namespace velexcel

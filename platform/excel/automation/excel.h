@@ -74,6 +74,11 @@ class Excel {
 
  private:
   explicit Excel(std::shared_ptr<Engine> engine) : engine_(std::move(engine)) {}
+  // The workbook with every queued put stored.
+  Workbook& Settled() const {
+    engine_->Settle();
+    return engine_->workbook();
+  }
   std::shared_ptr<Engine> engine_;
 };
 

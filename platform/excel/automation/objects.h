@@ -15,6 +15,10 @@ class ApplicationObject final : public EngineObject<ApplicationObject> {
   using EngineObject::EngineObject;
   static const std::span<const MemberName> kMembers;
   static bool Implements(velcom::REFIID iid) { return iid == IID_Application; }
+  // Application and StatusBar, which a fill calls as it goes.
+  static bool LeavesPutsQueued(velcom::DISPID id, const CallArguments& args) {
+    return (id == dispid::kApplication && !args.is_put()) || (id == dispid::kStatusBar && args.is_put());
+  }
   velcom::HRESULT Call(velcom::DISPID id, const CallArguments& args, velcom::VARIANT* result,
                        velcom::EXCEPINFO* exception);
 
@@ -59,6 +63,10 @@ class WorksheetObject final : public EngineObject<WorksheetObject> {
   WorksheetObject(Engine& engine, std::size_t index) : EngineObject(engine), index_(index) {}
   static const std::span<const MemberName> kMembers;
   static bool Implements(velcom::REFIID iid) { return iid == IID_Worksheet; }
+  // Range and Cells resolve references against names and sheets, which puts never change.
+  static bool LeavesPutsQueued(velcom::DISPID id, const CallArguments& args) {
+    return (id == dispid::kRange || id == dispid::kCells) && !args.is_put();
+  }
   velcom::HRESULT Call(velcom::DISPID id, const CallArguments& args, velcom::VARIANT* result,
                        velcom::EXCEPINFO* exception);
   std::size_t index() const { return index_; }
@@ -73,6 +81,12 @@ class RangeObject final : public EngineObject<RangeObject> {
   explicit RangeObject(Engine& engine) : EngineObject(engine) {}
   static const std::span<const MemberName> kMembers;
   static bool Implements(velcom::REFIID iid) { return iid == IID_Range || iid == IID_EngineRange; }
+  // A Value put settles the queue itself when it cannot wait in it (CellValues::Put).
+  static bool LeavesPutsQueued(velcom::DISPID id, const CallArguments& args) {
+    const bool value = id == dispid::kValue || id == dispid::kValue2 || id == dispid::kFormula ||
+                       (id == dispid::kDefault && args.size() == 0);
+    return value && args.is_put();
+  }
   velcom::HRESULT Call(velcom::DISPID id, const CallArguments& args, velcom::VARIANT* result,
                        velcom::EXCEPINFO* exception);
   void OnUnused() { engine().Recycle(this); }

@@ -6,6 +6,7 @@
 #include "platform/com/bstr.h"
 #include "platform/excel/automation/automation_values.h"
 #include "platform/excel/cells/date_serial.h"
+#include "platform/excel/cells/formula_syntax.h"
 #include "platform/excel/cells/value_typing.h"
 
 namespace velexcel {
@@ -63,8 +64,9 @@ std::optional<CallError> CellValues::PrepareText(std::u16string_view text, Input
   if (text.size() > kMaxTextUnits) {
     return CallError{kObjectError, "a cell holds at most 32,767 characters"};
   }
-  Utf16ToUtf8(text, utf8_);
-  const TypedText typed = TypeText(utf8_, scratch_);
+  std::string& utf8 = buffers_->utf8;
+  Utf16ToUtf8(text, utf8);
+  const TypedText typed = TypeText(utf8, buffers_->scratch);
   switch (typed.kind) {
     case TypedText::Kind::kEmpty:
       input.kind = Input::Kind::kClear;
@@ -82,7 +84,7 @@ std::optional<CallError> CellValues::PrepareText(std::u16string_view text, Input
       } else {
         // Before the first day the workbook counts: the text stays text.
         input.kind = Input::Kind::kText;
-        input.text_id = workbook_.strings().Intern(utf8_);
+        input.text_id = workbook_.strings().Intern(utf8);
       }
       break;
     case TypedText::Kind::kBool:
@@ -207,8 +209,36 @@ void CellValues::Apply(Sheet& sheet, std::uint32_t row, std::uint32_t column, co
   }
 }
 
+CellValues::CellValues(Workbook& workbook)
+    : workbook_(workbook),
+      buffers_(std::make_unique<Buffers>()),
+      queued_([this](std::size_t sheet, std::uint32_t row, std::uint32_t column, std::u16string_view text) {
+        StoreText(sheet, row, column, text);
+      }) {}
+
+void CellValues::StoreText(std::size_t sheet, std::uint32_t row, std::uint32_t column, std::u16string_view text) {
+  Input input;
+  if (PrepareText(text, input)) return;  // not reached: refusable texts are never queued
+  Apply(workbook_.sheet(sheet), row, column, input);
+}
+
+// What PrepareText refuses: an overlong text or formula, a text that starts
+// with "=" and is no formula. Everything else may wait in the queue.
+bool CellValues::Queueable(std::u16string_view text) {
+  if (text.size() > kMaxTextUnits) return false;
+  if (text.empty() || text.front() != u'=') return true;
+  if (text.size() > kMaxFormulaUnits) return false;
+  Utf16ToUtf8(text.substr(1), formula_check_);
+  return IsValidFormula(formula_check_);
+}
+
 std::optional<CallError> CellValues::Put(std::size_t sheet_index, const Area& area, const VARIANT& value) {
   if (area.cells() > kMaxCellsPerPut) return CallError{kObjectError, "the range is too large to fill with one value"};
+  if (const VARIANT text = Dereferenced(value); text.vt == VT_BSTR && area.single_cell() && Queueable(View(text.bstrVal))) {
+    queued_.Add(sheet_index, area.first_row, area.first_column, View(text.bstrVal));
+    return std::nullopt;
+  }
+  queued_.Settle();
   Input input;
   if (auto error = Prepare(value, input, 0)) return error;
   Sheet& sheet = workbook_.sheet(sheet_index);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/com/variant.h"
+#include "platform/excel/cells/queued_puts.h"
 #include "platform/excel/cells/workbook.h"
 
 namespace velexcel {
@@ -23,10 +25,14 @@ inline constexpr velcom::HRESULT kObjectError = velcom::Hr(0x800A03EC);
 
 class CellValues {
  public:
-  explicit CellValues(Workbook& workbook) : workbook_(workbook) {}
+  explicit CellValues(Workbook& workbook);
 
-  // Puts `value` into every cell of `area`.
+  // Puts `value` into every cell of `area`. A text put into one cell that
+  // cannot be refused is stored on the queue's thread (queued_puts.h).
   std::optional<CallError> Put(std::size_t sheet, const Area& area, const velcom::VARIANT& value);
+  // Stores the queued puts: call before the workbook's cells, texts or
+  // formats are read or changed other than by Put.
+  void Settle() { queued_.Settle(); }
   // The value of one cell; `dates` false reports date serials as numbers.
   void Get(std::size_t sheet, std::uint32_t row, std::uint32_t column, bool dates, velcom::VARIANT* result) const;
   // "=SUM(A1:A3)" for a formula, else the value as text.
@@ -37,10 +43,20 @@ class CellValues {
   std::optional<CallError> Prepare(const velcom::VARIANT& value, Input& input, int depth);
   std::optional<CallError> PrepareText(std::u16string_view text, Input& input);
   void Apply(Sheet& sheet, std::uint32_t row, std::uint32_t column, const Input& input);
+  bool Queueable(std::u16string_view text);
+  void StoreText(std::size_t sheet, std::uint32_t row, std::uint32_t column, std::u16string_view text);
 
   Workbook& workbook_;
-  std::string utf8_;
-  std::string scratch_;
+  // Used by one thread at a time (the queue's, or the caller's once settled),
+  // and kept off the cache lines of the owner, whose reference counts the
+  // caller's thread updates all the time.
+  struct Buffers {
+    std::string utf8;
+    std::string scratch;
+  };
+  std::unique_ptr<Buffers> buffers_;
+  std::string formula_check_;  // the caller's own
+  QueuedPuts queued_;  // last: its thread stops before the buffers go
 };
 
 }  // namespace velexcel

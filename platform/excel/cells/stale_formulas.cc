@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/excel/cells/formula_syntax.h"
+#include "platform/excel/cells/value_typing.h"
 
 namespace velexcel {
 namespace {
@@ -156,7 +157,9 @@ StaleFormulas::StaleFormulas(const Workbook& workbook) : stale_(workbook.sheet_c
       for (const Cell& cell : sheet.row(r)) {
         if (!cell.is(OtherType::kExtended)) continue;
         const ExtendedCell& record = sheet.extended(cell.other_value());
-        if (!record.has_formula) continue;
+        // A lone string literal (what a fill writes for texts that must stay
+        // texts) reads no cell: it can never go stale.
+        if (!record.has_formula || IsLoneStringLiteral(record.formula)) continue;
         formulas.push_back({i, r, cell.column(), cell.other_value(), record.cached != ExtendedCell::Cached::kNone,
                             reader.Read(record.formula, i)});
       }

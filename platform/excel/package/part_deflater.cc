@@ -9,6 +9,7 @@
 namespace velexcel {
 
 struct DeflateJob {
+  std::function<void(OutBuffer&)> render;  // makes `input` on the worker, when set
   OutBuffer input;
   std::string dictionary;
   bool last = false;
@@ -67,6 +68,10 @@ class Deflater {
 
 void CompressGuarded(Deflater& deflater, DeflateJob& job) {
   try {
+    if (job.render) {
+      job.render(job.input);
+      job.render = nullptr;
+    }
     deflater.Compress(job);
   } catch (...) {
     job.error = std::current_exception();
@@ -140,15 +145,8 @@ void PartDeflater::Submit(bool last) {
   job->dictionary = std::move(previous_tail_);
   const std::size_t tail = std::min(current_.size(), kWindow);
   previous_tail_.assign(current_.data() + current_.size() - tail, tail);
-  result_.size += current_.size();
   job->input = std::move(current_);
-  if (!spare_buffers_.empty()) {
-    current_ = std::move(spare_buffers_.back());
-    spare_buffers_.pop_back();
-  } else {
-    current_ = OutBuffer(kBlockSize + (kBlockSize >> 2));
-  }
-  current_.clear();
+  current_ = SpareBuffer();
   if (last && in_flight_.empty()) {
     // The whole part in one block: no thread is worth its start-up.
     Deflater deflater(pool_.level());
@@ -157,9 +155,30 @@ void PartDeflater::Submit(bool last) {
     in_flight_.push_back(std::move(job));
     return;
   }
+  Enqueue(std::move(job));
+}
+
+void PartDeflater::AppendRendered(std::function<void(OutBuffer&)> render) {
+  if (current_.size() > 0) Submit(false);
+  auto job = std::make_unique<DeflateJob>();
+  job->render = std::move(render);
+  job->input = SpareBuffer();
+  previous_tail_.clear();  // what the render makes is not known here
+  Enqueue(std::move(job));
+}
+
+void PartDeflater::Enqueue(std::unique_ptr<DeflateJob> job) {
   pool_.Submit(job.get());
   in_flight_.push_back(std::move(job));
   while (in_flight_.size() > 2 * pool_.thread_limit()) DrainOldest();
+}
+
+OutBuffer PartDeflater::SpareBuffer() {
+  if (spare_buffers_.empty()) return OutBuffer(kBlockSize + (kBlockSize >> 2));
+  OutBuffer buffer = std::move(spare_buffers_.back());
+  spare_buffers_.pop_back();
+  buffer.clear();
+  return buffer;
 }
 
 void PartDeflater::DrainOldest() {
@@ -168,6 +187,7 @@ void PartDeflater::DrainOldest() {
   pool_.Wait(job.get());
   if (job->error) std::rethrow_exception(job->error);
   out_.Append(job->output.data(), job->output.size());
+  result_.size += job->input.size();
   result_.crc = static_cast<std::uint32_t>(
       crc32_combine(result_.crc, job->crc, static_cast<z_off_t>(job->input.size())));
   result_.compressed_size += job->output.size();

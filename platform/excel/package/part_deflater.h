@@ -2,13 +2,16 @@
 // on worker threads (each block primed with the 32 KiB before it, ended on a
 // byte boundary, so the pieces join into one stream), written in order to a
 // scratch file with the CRC-32 the zip entry needs. A part that fits in one
-// block is compressed on the calling thread.
+// block is compressed on the calling thread. The bulk of a big part can also
+// be made on the workers: pieces rendered and deflated there, joined in the
+// order they were asked for.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,10 +76,16 @@ class PartDeflater {
   void Flush() {
     if (current_.size() >= kBlockSize) Submit(false);
   }
+  // The bytes `render` writes come next, after what buffer() holds now.
+  // It runs on a worker thread, beside other renders, and must only read
+  // what stays unchanged until Finish; its block starts without a window.
+  void AppendRendered(std::function<void(OutBuffer&)> render);
   DeflatedPart Finish();
 
  private:
   void Submit(bool last);
+  void Enqueue(std::unique_ptr<DeflateJob> job);
+  OutBuffer SpareBuffer();
   void DrainOldest();
 
   DeflatePool& pool_;

@@ -8,6 +8,8 @@
 namespace velexcel {
 namespace {
 
+constexpr std::uint64_t kCellsPerPiece = 24576;  // about 1 MiB of markup
+
 char* Put(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());
   return p + text.size();
@@ -186,10 +188,25 @@ void WriteSheetPart(const Sheet& sheet, const SharedStringIndex& index, const st
     out.buffer().Append("<" + p + "sheetData/>");
   } else {
     out.buffer().Append("<" + p + "sheetData>");
-    RowWriter rows(sheet, index, stale, out.buffer());
-    for (std::uint32_t r = 0; r < sheet.row_slots(); ++r) {
-      rows.Row(r);
-      out.Flush();
+    if (sheet.cell_count() < kCellsPerPiece) {
+      RowWriter rows(sheet, index, stale, out.buffer());
+      for (std::uint32_t r = 0; r < sheet.row_slots(); ++r) {
+        rows.Row(r);
+        out.Flush();
+      }
+    } else {
+      // Big sheets: pieces of rows rendered and deflated side by side.
+      for (std::uint32_t first = 0; first < sheet.row_slots();) {
+        std::uint32_t end = first;
+        for (std::uint64_t cells = 0; end < sheet.row_slots() && cells < kCellsPerPiece; ++end) {
+          cells += sheet.row(end).size() + 1;
+        }
+        out.AppendRendered([&sheet, &index, &stale, first, end](OutBuffer& buffer) {
+          RowWriter rows(sheet, index, stale, buffer);
+          for (std::uint32_t r = first; r < end; ++r) rows.Row(r);
+        });
+        first = end;
+      }
     }
     out.buffer().Append("</" + p + "sheetData>");
   }

@@ -1,0 +1,89 @@
+#include "platform/excel/cells/queued_puts.h"
+
+#include <utility>
+
+namespace velexcel {
+
+QueuedPuts::QueuedPuts(Store store)
+    : store_(std::move(store)), threaded_(std::thread::hardware_concurrency() > 1) {}
+
+QueuedPuts::~QueuedPuts() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  ready_.notify_all();
+  thread_.join();
+}
+
+void QueuedPuts::Add(std::size_t sheet, std::uint32_t row, std::uint32_t column, std::u16string_view text) {
+  if (!threaded_) {
+    store_(sheet, row, column, text);
+    return;
+  }
+  filling_.entries.push_back({static_cast<std::uint32_t>(sheet), row, column,
+                              static_cast<std::uint32_t>(filling_.texts.size()),
+                              static_cast<std::uint32_t>(text.size())});
+  filling_.texts.append(text);
+  if (filling_.entries.size() >= kBatchEntries) Hand();
+}
+
+void QueuedPuts::Hand() {
+  if (filling_.entries.empty()) return;
+  if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return waiting_.size() < kBatchesInFlight; });
+    waiting_.push_back(std::move(filling_));
+    filling_ = Batch{};
+    if (!spare_.empty()) {
+      filling_ = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  ready_.notify_one();
+  filling_.entries.clear();
+  filling_.texts.clear();
+  handed_ = true;
+}
+
+void QueuedPuts::Settle() {
+  if (filling_.entries.empty() && !handed_) return;
+  Hand();
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return waiting_.empty() && !busy_; });
+  handed_ = false;
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void QueuedPuts::StoreAll(const Batch& batch) {
+  const std::u16string_view texts = batch.texts;
+  for (const Entry& entry : batch.entries) {
+    try {
+      store_(entry.sheet, entry.row, entry.column, texts.substr(entry.offset, entry.length));
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+  }
+}
+
+void QueuedPuts::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ready_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;
+    Batch batch = std::move(waiting_.front());
+    waiting_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    StoreAll(batch);
+    lock.lock();
+    busy_ = false;
+    spare_.push_back(std::move(batch));
+    done_.notify_all();
+  }
+}
+
+}  // namespace velexcel
