@@ -14,9 +14,12 @@
 #      resident memory (GNU time);
 #   4. ReadRecord + NextField over a record file of 200 MiB (record_file_bench);
 #   5. the text writer on a record file of 1,000,000 records, against cat of
-#      its output;
+#      its output, and against the durable cat (bench/common/durable_cat.sh:
+#      cat into a private file beside the target, fsync, rename over the old
+#      file, fsync the directory: the work every export does to its output
+#      and plain cat does not);
 #   6. the XML writer in record mode on 1,000,000 records, against cat of its
-#      output.
+#      output and against the durable cat.
 #
 # Usage: bench/run-all.sh [BUILD_DIR] [TRANSACTIONS] [RECORDS]
 #        RUNS=N (default 5). Prefix with taskset -c 0,1 for a 2-core run.
@@ -27,6 +30,7 @@ transactions=${2:-143000}
 records=${3:-1000000}
 runs=${RUNS:-5}
 bench=$build/bench
+durable_cat=$(cd "$(dirname "$0")" && pwd)/common/durable_cat.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 timed() {  # NAME JSON then name/command pairs for hyperfine
@@ -76,13 +80,15 @@ echo "== rows 5 and 6: the text and XML writers on $records records, cat" >&2
 "$bench/text_export_bench" export "$work/text.kxl" "$work/text.csv"
 cp "$work/text.csv" "$work/text-copy.csv"
 timed textwriter -n "text writer" "$bench/text_export_bench export $work/text.kxl $work/text.csv" \
-  -n "cat" "cat $work/text-copy.csv > $work/cat.csv"
-rm -f "$work/text.kxl" "$work/text.csv" "$work/text-copy.csv" "$work/cat.csv"
+  -n "cat" "cat $work/text-copy.csv > $work/cat.csv" \
+  -n "durable cat" "$durable_cat $work/text-copy.csv $work/durable.csv"
+rm -f "$work/text.kxl" "$work/text.csv" "$work/text-copy.csv" "$work/cat.csv" "$work/durable.csv"
 "$bench/xml_export_bench" make "$work/xml.kxl" "$records"
 "$bench/xml_export_bench" export "$work/xml.kxl" "$work/xml.xml"
 cp "$work/xml.xml" "$work/xml-copy.xml"
 timed xmlwriter -n "xml writer" "$bench/xml_export_bench export $work/xml.kxl $work/xml.xml" \
-  -n "cat" "cat $work/xml-copy.xml > $work/cat.xml"
+  -n "cat" "cat $work/xml-copy.xml > $work/cat.xml" \
+  -n "durable cat" "$durable_cat $work/xml-copy.xml $work/durable.xml"
 
 python3 - "$work" <<'PY'
 import json, os, re, sys
@@ -110,8 +116,12 @@ rows = [
     ("ReadRecord + NextField (record_file_bench)", f"{rate:.2f} GiB/s", None, "at least 2 GB/s"),
     ("text writer vs cat of its output",
      f"{tw['text writer']:.3f} s vs {tw['cat']:.3f} s", tw["text writer"] / tw["cat"], "at most 1.5"),
+    ("text writer vs durable cat (fsync, rename) of its output",
+     f"{tw['text writer']:.3f} s vs {tw['durable cat']:.3f} s", tw["text writer"] / tw["durable cat"], "-"),
     ("XML writer, record mode, vs cat of its output",
      f"{xw['xml writer']:.3f} s vs {xw['cat']:.3f} s", xw["xml writer"] / xw["cat"], "at most 1.5"),
+    ("XML writer, record mode, vs durable cat (fsync, rename) of its output",
+     f"{xw['xml writer']:.3f} s vs {xw['durable cat']:.3f} s", xw["xml writer"] / xw["durable cat"], "-"),
 ]
 for work_name, times, ratio, target in rows:
     shown = f"{ratio:.2f}" if ratio is not None else "-"

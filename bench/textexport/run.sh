@@ -4,7 +4,10 @@
 # The writer: text_export_bench exports a record file of 1,000,000 data
 # records of 15 transaction fields to CSV as GetTextFile does once the bridge
 # has returned (the output opened, every record read, unscrambled, quoted and
-# written, the file closed), against cat copying a file of the output's size.
+# written, the file closed), against cat copying a file of the output's size
+# and against the durable cat (bench/common/durable_cat.sh), which also does
+# the export's durability work: a private file beside the target, fsync,
+# rename over the old file.
 #
 # End to end: velmora text from a demo company of about a million lines with
 # 15 fields (the host, the runtime, the settings, the bridge server and the
@@ -20,6 +23,7 @@ transactions=${3:-210000}
 runs=${RUNS:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+durable_cat=$(cd "$(dirname "$0")/.." && pwd)/common/durable_cat.sh
 
 "$build/bench/text_export_bench" make "$work/records.kxl" "$records"
 "$build/bench/text_export_bench" export "$work/records.kxl" "$work/out.csv"
@@ -27,7 +31,8 @@ cp "$work/out.csv" "$work/same-size.csv"
 echo "record file $(stat -c %s "$work/records.kxl") bytes, CSV $(stat -c %s "$work/out.csv") bytes"
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/writer.json" \
   -n "text export" "$build/bench/text_export_bench export $work/records.kxl $work/out.csv" \
-  -n "cat" "cat $work/same-size.csv > $work/copy.csv"
+  -n "cat" "cat $work/same-size.csv > $work/copy.csv" \
+  -n "durable cat" "$durable_cat $work/same-size.csv $work/durable.csv"
 
 if [[ "${END_TO_END:-1}" != 0 ]]; then
   export VELCOM_REGISTRY=$work/registry VELMORA_SETTINGS=$work/settings.ini TMPDIR=$work
@@ -57,8 +62,10 @@ def medians(name):
         return None
     return {r["command"]: r["median"] for r in json.load(open(path))["results"]}
 w = medians("writer.json")
-print("medians: text export %.3f s, cat %.3f s, ratio %.2f (target: at most 3)"
+print("medians: text export %.3f s, cat %.3f s, ratio %.2f (target: at most 1.5)"
       % (w["text export"], w["cat"], w["text export"] / w["cat"]))
+print("medians: text export %.3f s, durable cat (fsync, rename) %.3f s, ratio %.2f"
+      % (w["text export"], w["durable cat"], w["text export"] / w["durable cat"]))
 e = medians("whole.json")
 if e:
     print("medians: velmora text %.2f s, RunExport alone %.2f s, the difference %.2f s"

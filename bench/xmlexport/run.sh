@@ -5,7 +5,9 @@
 # 1,000,000 data records of 15 transaction fields in record mode, as
 # GetXMLFile does once the bridge has returned (the output opened, every
 # record read, unscrambled, treated, escaped and written, the file closed),
-# against cat copying a file of the output's size.
+# against cat copying a file of the output's size and against the durable cat
+# (bench/common/durable_cat.sh), which also does the export's durability work:
+# a private file beside the target, fsync, rename over the old file.
 #
 # The string: velmora xml-string for a demo company whose payroll document is
 # about 200 MB, its peak resident memory against the document's size.
@@ -19,6 +21,7 @@ employees=${3:-1000}
 runs=${RUNS:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+durable_cat=$(cd "$(dirname "$0")/.." && pwd)/common/durable_cat.sh
 
 "$build/bench/xml_export_bench" make "$work/records.kxl" "$records"
 "$build/bench/xml_export_bench" export "$work/records.kxl" "$work/out.xml"
@@ -26,7 +29,8 @@ cp "$work/out.xml" "$work/same-size.xml"
 echo "record file $(stat -c %s "$work/records.kxl") bytes, XML $(stat -c %s "$work/out.xml") bytes"
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/writer.json" \
   -n "xml export" "$build/bench/xml_export_bench export $work/records.kxl $work/out.xml" \
-  -n "cat" "cat $work/same-size.xml > $work/copy.xml"
+  -n "cat" "cat $work/same-size.xml > $work/copy.xml" \
+  -n "durable cat" "$durable_cat $work/same-size.xml $work/durable.xml"
 
 if [[ "${STRING:-1}" != 0 ]]; then
   export VELCOM_REGISTRY=$work/registry VELMORA_SETTINGS=$work/settings.ini TMPDIR=$work
@@ -42,8 +46,10 @@ python3 - "$work" <<'PY'
 import json, os, sys
 work = sys.argv[1]
 w = {r["command"]: r["median"] for r in json.load(open(os.path.join(work, "writer.json")))["results"]}
-print("medians: xml export %.3f s, cat %.3f s, ratio %.2f (target: at most 3)"
+print("medians: xml export %.3f s, cat %.3f s, ratio %.2f (target: at most 1.5)"
       % (w["xml export"], w["cat"], w["xml export"] / w["cat"]))
+print("medians: xml export %.3f s, durable cat (fsync, rename) %.3f s, ratio %.2f"
+      % (w["xml export"], w["durable cat"], w["xml export"] / w["durable cat"]))
 rss = os.path.join(work, "string.rss")
 if os.path.exists(rss):
     size = os.path.getsize(os.path.join(work, "string.xml"))

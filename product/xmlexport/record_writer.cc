@@ -47,6 +47,29 @@ constexpr std::string_view kIndexClose = "</Record_Set_Index>\n";
 constexpr std::size_t kMaxIndexDigits = 11;
 constexpr std::string_view kCustomFieldClose = "</Value>\n</Custom_Field>\n";
 
+// A record element's markup around each value is copied in a fixed number of
+// bytes, which the compiler does in a couple of moves instead of a call per
+// tag: the markup is kept with that many NULs after it, and the element's
+// room has that many bytes to spare for the copy's overrun, which what is
+// written next overwrites.
+constexpr std::size_t kMarkupPadding = 32;
+
+std::string PaddedMarkup(std::string_view markup) {
+  std::string padded(markup);
+  padded.append(kMarkupPadding, '\0');
+  return padded;
+}
+
+char* CopyMarkup(char* out, const std::string& padded) {
+  const std::size_t size = padded.size() - kMarkupPadding;
+  if (size <= kMarkupPadding) {
+    std::memcpy(out, padded.data(), kMarkupPadding);
+  } else {
+    std::memcpy(out, padded.data(), size);
+  }
+  return out + size;
+}
+
 }  // namespace
 
 RecordWriter::RecordWriter(std::span<const ColumnName> columns, std::string_view recordSetName, bool transactionMode)
@@ -54,7 +77,7 @@ RecordWriter::RecordWriter(std::span<const ColumnName> columns, std::string_view
   record_open_ = "<" + std::string(recordSetName) + ">\n";
   record_close_ = "</" + std::string(recordSetName) + ">";
   fixed_bytes_ = record_open_.size() + kIndexOpen.size() + kMaxIndexDigits + kIndexClose.size() + 1 +
-                 record_close_.size() + 2;
+                 record_close_.size() + 2 + kMarkupPadding;
   plans_.reserve(columns.size());
   for (const ColumnName& column : columns) {
     ColumnPlan plan;
@@ -77,8 +100,9 @@ RecordWriter::RecordWriter(std::span<const ColumnName> columns, std::string_view
       plan.custom_open = "<Custom_Field>\n<Index>" + XmlEscape(custom->index) + "</Index>\n<Name>" +
                          XmlEscape(custom->label) + "</Name>\n<Value>";
     }
-    fixed_bytes_ += plan.custom_field ? plan.custom_open.size() + kCustomFieldClose.size()
-                                      : plan.open_tag.size() + plan.close_tag.size();
+    plan.markup_before = PaddedMarkup(plan.custom_field ? std::string_view(plan.custom_open) : plan.open_tag);
+    plan.markup_after = PaddedMarkup(plan.custom_field ? kCustomFieldClose : std::string_view(plan.close_tag));
+    fixed_bytes_ += plan.markup_before.size() + plan.markup_after.size() - 2 * kMarkupPadding;
     fixed_bytes_ += kIsoDateTimeSize;  // a date may be longer than its text
     plans_.push_back(std::move(plan));
   }
@@ -175,7 +199,7 @@ void RecordWriter::WriteRecordElement(std::string_view record, std::int32_t reco
       addresses_.EndElement(*plan.address);
       continue;
     }
-    at = Copy(at, plan.custom_field ? std::string_view(plan.custom_open) : std::string_view(plan.open_tag));
+    at = CopyMarkup(at, plan.markup_before);
     if (plan.bounded) {
       at = WriteValue(plan, next.text, at);
     } else {
@@ -184,7 +208,7 @@ void RecordWriter::WriteRecordElement(std::string_view record, std::int32_t reco
       out.Commit(at);
       at = Copy(out.Reserve(value_.size() + room), value_);
     }
-    at = Copy(at, plan.custom_field ? kCustomFieldClose : std::string_view(plan.close_tag));
+    at = CopyMarkup(at, plan.markup_after);
   }
   *at++ = '\n';
   out.Commit(at);

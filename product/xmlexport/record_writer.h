@@ -57,6 +57,11 @@ class RecordWriter {
     // Record mode: a column named CFnn_Label is a custom field.
     bool custom_field = false;
     std::string custom_open;  // "<Custom_Field>" ... "<Value>", with the index and label escaped
+    // Record mode: the markup before and after the value (the tags, or the
+    // custom field's lines), each followed by kMarkupPadding NULs (see
+    // CopyMarkup).
+    std::string markup_before;
+    std::string markup_after;
   };
 
   // Writes a bounded value's XML in place: room for kEscapedBytesPerByte

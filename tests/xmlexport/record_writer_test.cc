@@ -42,6 +42,22 @@ TEST(RecordWriter, ARecordIsOneBlockWithItsIndexFieldsAndAnEmptyLine) {
             "</Account>\r\n");
 }
 
+// Tags are copied in fixed-size pieces: names on either side of that size,
+// next to empty and short values, come out whole and nothing runs past them.
+TEST(RecordWriter, LongAndShortElementNamesSideBySide) {
+  std::vector<std::string> captions, values;
+  std::string expected = "<Row>\n<Record_Set_Index>1</Record_Set_Index>\n";
+  for (std::size_t length : {1, 27, 28, 29, 30, 31, 32, 60, 2}) {
+    const std::string name = "N" + std::string(length - 1, 'a' + static_cast<char>(length % 26));
+    const std::string value = length % 2 ? "" : "v&" + std::to_string(length);
+    captions.push_back(name);
+    values.push_back(value);
+    expected += "<" + name + ">" + (value.empty() ? "" : "v&amp;" + std::to_string(length)) + "</" + name + ">\n";
+  }
+  expected += "\n</Row>\r\n";
+  EXPECT_EQ(WriteRecords(captions, {values}), expected);
+}
+
 TEST(RecordWriter, ValueTreatmentsByCaption) {
   const struct {
     std::string caption, value, line;
