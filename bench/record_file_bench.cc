@@ -2,7 +2,6 @@
 // ReadRecord and NextField, next to memcpy of the same number of bytes in the
 // same run: the machine's own limit for touching that much memory.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,18 +16,18 @@
 
 namespace {
 
+using halyard::contract::RecordFileWriter;
 using velmora::acquire::NextField;
 using velmora::acquire::RecordFileReader;
-using halyard::contract::RecordFileWriter;
 
 constexpr std::size_t kTargetBytes = 200u * 1024 * 1024;
 
-const char* const kNames[] = {"Abbott Supply Co.", "Brennan & Daughters", "Caf\u00E9 Lumi\u00E8re",
+const char* const kNames[] = {"Abbott Supply Co.",    "Brennan & Daughters",   "Caf\u00E9 Lumi\u00E8re",
                               "Delacroix Consulting", "Evergreen Landscaping", "Fischer M\u00FCller GmbH",
-                              "Greenway Utilities", "Harbor View Rentals"};
+                              "Greenway Utilities",   "Harbor View Rentals"};
 const char* const kTypes[] = {"Invoice", "Payment", "Bill", "Check", "Paycheck", "Journal"};
-const char* const kAccounts[] = {"Accounts Receivable", "Checking", "Payroll Liabilities",
-                                 "Sales Income", "Office Supplies"};
+const char* const kAccounts[] = {"Accounts Receivable", "Checking", "Payroll Liabilities", "Sales Income",
+                                 "Office Supplies"};
 
 // The record file, written once for every benchmark of the run and removed
 // at exit.
@@ -44,13 +43,19 @@ class RecordFileFixture {
     std::string company = "1400000";
     for (int i = 2; i <= 23; ++i) company += std::string(1, '\0') + "Company field " + std::to_string(i);
     writer->WriteRecord(company);
-    writer->WriteRecord(std::string("TRANSACTION_TYPE\0DATE\0NUM\0NAME\0MEMO\0ACCOUNT\0"
-                                    "SPLIT\0DEBIT\0CREDIT\0BALANCE\0CLEARED\0CLASS", 83));
+    writer->WriteRecord(
+        std::string("TRANSACTION_TYPE\0DATE\0NUM\0NAME\0MEMO\0ACCOUNT\0"
+                    "SPLIT\0DEBIT\0CREDIT\0BALANCE\0CLEARED\0CLASS",
+                    83));
     std::string row;
     for (std::size_t i = 0; bytes_ < kTargetBytes; ++i) {
       row.clear();
       row.append(kTypes[i % std::size(kTypes)]).push_back('\0');
-      row.append("2024-").append(std::to_string(1 + i % 12)).append("-").append(std::to_string(1 + i % 28)).push_back('\0');
+      row.append("2024-")
+          .append(std::to_string(1 + i % 12))
+          .append("-")
+          .append(std::to_string(1 + i % 28))
+          .push_back('\0');
       row.append("=\"").append(std::to_string(10000 + i)).append("\"").push_back('\0');
       row.append(kNames[i % std::size(kNames)]).push_back('\0');
       row.append("Services rendered, reference ").append(std::to_string(i * 7)).push_back('\0');
@@ -101,8 +106,7 @@ void BM_ReadRecordNextField(benchmark::State& state) {
     benchmark::DoNotOptimize(field_bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.bytes()));
-  state.counters["fields"] = benchmark::Counter(static_cast<double>(fields),
-                                                benchmark::Counter::kIsRate);
+  state.counters["fields"] = benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kIsRate);
 }
 
 void BM_Memcpy(benchmark::State& state) {

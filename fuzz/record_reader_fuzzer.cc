@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "tests/support/memory_file.h"
 #include "platform/bridge/contract/record_format.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/record_file.h"
 #include "product/xmlexport/xml_text.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -109,7 +109,8 @@ void CheckFields(const std::string& record) {
   std::vector<std::string_view> fields;
   for (std::size_t begin = 0;;) {
     const std::size_t nul = record.find('\0', begin);
-    fields.push_back(std::string_view(record).substr(begin, nul == std::string::npos ? std::string::npos : nul - begin));
+    fields.push_back(
+        std::string_view(record).substr(begin, nul == std::string::npos ? std::string::npos : nul - begin));
     if (nul == std::string::npos) break;
     begin = nul + 1;
   }
@@ -142,8 +143,8 @@ void CheckFields(const std::string& record) {
   }
 }
 
-void ReadAll(std::string_view file, const std::vector<Expected>& calls, const velsys::CodePage& page,
-             RecordText form, bool size_known, std::size_t fail_at, std::size_t buffer_size) {
+void ReadAll(std::string_view file, const std::vector<Expected>& calls, const velsys::CodePage& page, RecordText form,
+             bool size_known, std::size_t fail_at, std::size_t buffer_size) {
   RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(file, size_known, fail_at), page,
                           buffer_size);
   std::string text;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "tests/support/memory_file.h"
 #include "platform/sys/codepage.h"
 #include "product/textexport/text_field.h"
 #include "product/textexport/text_file_writer.h"
 #include "product/textexport/text_lines.h"
 #include "product/util/output_file.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 namespace velmora_fuzz {
 
 bool IsWellFormedXml(std::string_view text, std::string* error) {
-  const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
-                                                                               &XML_ParserFree);
+  const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), &XML_ParserFree);
   if (!parser) std::abort();
   // The documents name code pages expat does not know; the text is ASCII, so
   // any of its encodings reads it the same.

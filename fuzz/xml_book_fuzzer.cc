@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/com/call_failure.h"
-#include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sources/gnucash/company_loader.h"
 #include "platform/bridge/server/sources/gnucash/xml_book_parser.h"
+#include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sqlite.h"
+#include "platform/com/call_failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

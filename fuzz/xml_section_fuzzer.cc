@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "tests/support/memory_file.h"
 #include "fuzz/record_input.h"
 #include "platform/sys/convert.h"
 #include "platform/sys/env.h"
@@ -22,6 +21,7 @@
 #include "product/util/output_file.h"
 #include "product/xmlexport/document_output.h"
 #include "product/xmlexport/query_section.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 

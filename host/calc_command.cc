@@ -97,8 +97,8 @@ int RunCalc(const CalcRequest& r) {
     std::cerr << "velmora: --basis, --subset and --detail go together (GetKVData) or not at all (GetPayrollData)\n";
     return kExitUsage;
   }
-  std::vector<std::string> args{"--connect", r.connect, "--document", r.document, "--from", NumberText(*low),
-                                "--to", NumberText(*high)};
+  std::vector<std::string> args{"--connect", r.connect,        "--document", r.document,
+                                "--from",    NumberText(*low), "--to",       NumberText(*high)};
   if (!r.sheet.empty()) args.insert(args.end(), {"--sheet", r.sheet});
   if (given == 3) {
     velcom::CLSID clsid;

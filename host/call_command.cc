@@ -112,8 +112,7 @@ int RunCall(const CallRequest& request) {
 void RegisterCallCommand(CLI::App& app, CommandContext& context) {
   auto request = std::make_shared<CallRequest>();
   auto* cmd = app.add_subcommand("call", "Create an object by ProgID and call one of its members");
-  cmd->add_option("PROGID", request->progid, "Corvelle.PayrollData, Corvelle.TextFile or Corvelle.XMLFile")
-      ->required();
+  cmd->add_option("PROGID", request->progid, "Corvelle.PayrollData, Corvelle.TextFile or Corvelle.XMLFile")->required();
   cmd->add_option("MEMBER", request->member, "Member name, in any letter case")->required();
   cmd->add_option("ARG", request->args,
                   "Arguments in the member's order: dates as YYYY-MM-DD, YYYY-MM-DDThh:mm:ss or an "

@@ -56,8 +56,8 @@ void PutText(velcom::IDispatch* sheet, const std::string& address, const std::st
   velcom::DISPID put_id = velcom::DISPID_PROPERTYPUT;
   velcom::DISPPARAMS put{value.get(), &put_id, 1, 1};
   constexpr velcom::DISPID kValue = 6;
-  range.get()->pdispVal->Invoke(kValue, velcom::GUID_NULL, velcom::kLocaleUsEnglish, velcom::DISPATCH_PROPERTYPUT,
-                                &put, nullptr, nullptr, nullptr);
+  range.get()->pdispVal->Invoke(kValue, velcom::GUID_NULL, velcom::kLocaleUsEnglish, velcom::DISPATCH_PROPERTYPUT, &put,
+                                nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -148,15 +148,17 @@ void RegisterFileExport(CLI::App& app, CommandContext& context, const FileExport
 }  // namespace
 
 void RegisterTextCommand(CLI::App& app, CommandContext& context) {
-  RegisterFileExport(app, context,
-                     {"text", "Export a query as a delimited text file (Corvelle.TextFile GetTextFile); prints the file's path",
-                      "Corvelle.TextFile", "GetTextFile", kTextLeading});
+  RegisterFileExport(
+      app, context,
+      {"text", "Export a query as a delimited text file (Corvelle.TextFile GetTextFile); prints the file's path",
+       "Corvelle.TextFile", "GetTextFile", kTextLeading});
 }
 
 void RegisterXmlCommand(CLI::App& app, CommandContext& context) {
-  RegisterFileExport(app, context,
-                     {"xml", "Export a query as an XML document (Corvelle.XMLFile GetXMLFile); prints the document's path",
-                      "Corvelle.XMLFile", "GetXMLFile", kXmlLeading});
+  RegisterFileExport(
+      app, context,
+      {"xml", "Export a query as an XML document (Corvelle.XMLFile GetXMLFile); prints the document's path",
+       "Corvelle.XMLFile", "GetXMLFile", kXmlLeading});
 }
 
 }  // namespace host

@@ -10,9 +10,9 @@
 
 namespace host {
 
+using velcom::EnumValue;
 using velcom::Invocation;
 using velcom::InvokeByName;
-using velcom::EnumValue;
 
 // Creates the object by ProgID; a failure is printed and comes back empty.
 velcom::ComPtr<velcom::IDispatch> CreateByProgId(const std::string& progid);

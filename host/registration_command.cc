@@ -60,8 +60,8 @@ int RunRegistration(const std::string& given, bool install) {
               << (info ? info->description : velcom::HrDescription(hr)) << "\n";
     return kExitCallFailed;
   }
-  std::cout << (install ? "registered " : "unregistered ") << absolute << " (version "
-            << version->Get("FileVersion") << ")\n";
+  std::cout << (install ? "registered " : "unregistered ") << absolute << " (version " << version->Get("FileVersion")
+            << ")\n";
   return kExitOk;
 }
 
@@ -69,9 +69,9 @@ int RunRegistration(const std::string& given, bool install) {
 
 void RegisterRegistrationCommands(CLI::App& app, CommandContext& context) {
   for (bool install : {true, false}) {
-    auto* cmd = app.add_subcommand(install ? "register" : "unregister",
-                                   install ? "Register a component library for this user"
-                                           : "Remove a component library's registration");
+    auto* cmd =
+        app.add_subcommand(install ? "register" : "unregister", install ? "Register a component library for this user"
+                                                                        : "Remove a component library's registration");
     auto library = std::make_shared<std::string>();
     cmd->add_option("LIB", *library, "The library (default: ../lib/libvelmora.so beside this program)");
     cmd->callback([&context, library, install] { context.exit_status = RunRegistration(*library, install); });

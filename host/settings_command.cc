@@ -26,11 +26,10 @@ void AddNameOptions(CLI::App& command, SettingName& name) {
 
 int Get(const SettingName& name) {
   std::error_code error;
-  const auto value =
-      velsys::Env::Current().GetSetting(name.application, name.section, name.key, error);
+  const auto value = velsys::Env::Current().GetSetting(name.application, name.section, name.key, error);
   if (error) {
-    std::cerr << "velmora: cannot read the settings store " << velsys::DefaultSettingsPath()
-              << ": " << error.message() << "\n";
+    std::cerr << "velmora: cannot read the settings store " << velsys::DefaultSettingsPath() << ": " << error.message()
+              << "\n";
     return kExitCallFailed;
   }
   if (!value) return kExitFailed;
@@ -39,10 +38,9 @@ int Get(const SettingName& name) {
 }
 
 int Set(const SettingName& name, const std::string& value) {
-  if (const auto error =
-          velsys::Env::Current().SaveSetting(name.application, name.section, name.key, value)) {
-    std::cerr << "velmora: cannot write the settings store " << velsys::DefaultSettingsPath()
-              << ": " << error.message() << "\n";
+  if (const auto error = velsys::Env::Current().SaveSetting(name.application, name.section, name.key, value)) {
+    std::cerr << "velmora: cannot write the settings store " << velsys::DefaultSettingsPath() << ": " << error.message()
+              << "\n";
     return kExitCallFailed;
   }
   return kExitOk;
@@ -54,15 +52,14 @@ int List() {
   std::error_code error;
   const auto settings = velsys::Env::Current().ListSettings(error);
   if (error) {
-    std::cerr << "velmora: cannot read the settings store " << velsys::DefaultSettingsPath()
-              << ": " << error.message() << "\n";
+    std::cerr << "velmora: cannot read the settings store " << velsys::DefaultSettingsPath() << ": " << error.message()
+              << "\n";
     return kExitCallFailed;
   }
   for (const velsys::Setting& setting : settings) {
-    std::cout << velsys::EscapeSettingName(setting.application) << '/'
-              << velsys::EscapeSettingName(setting.section) << '/'
-              << velsys::EscapeSettingName(setting.key) << '='
-              << velsys::EscapeSettingValue(setting.value) << '\n';
+    std::cout << velsys::EscapeSettingName(setting.application) << '/' << velsys::EscapeSettingName(setting.section)
+              << '/' << velsys::EscapeSettingName(setting.key) << '=' << velsys::EscapeSettingValue(setting.value)
+              << '\n';
   }
   return kExitOk;
 }
@@ -70,9 +67,9 @@ int List() {
 }  // namespace
 
 void RegisterSettingsCommand(CLI::App& app, CommandContext& context) {
-  auto* settings = app.add_subcommand(
-      "settings", "Read and write the per-user settings store ($VELMORA_SETTINGS, else "
-                  "$XDG_CONFIG_HOME/velmora/settings.ini)");
+  auto* settings = app.add_subcommand("settings",
+                                      "Read and write the per-user settings store ($VELMORA_SETTINGS, else "
+                                      "$XDG_CONFIG_HOME/velmora/settings.ini)");
   settings->require_subcommand(1);
 
   auto get_name = std::make_shared<SettingName>();
@@ -85,12 +82,9 @@ void RegisterSettingsCommand(CLI::App& app, CommandContext& context) {
   auto* set = settings->add_subcommand("set", "Write a key's value");
   AddNameOptions(*set, *set_name);
   set->add_option("VALUE", *set_value, "The value (may be empty)")->required();
-  set->callback([&context, set_name, set_value] {
-    context.exit_status = Set(*set_name, *set_value);
-  });
+  set->callback([&context, set_name, set_value] { context.exit_status = Set(*set_name, *set_value); });
 
-  auto* list = settings->add_subcommand(
-      "list", "Print every key as APP/SECTION/KEY=VALUE, escaped as in the store");
+  auto* list = settings->add_subcommand("list", "Print every key as APP/SECTION/KEY=VALUE, escaped as in the store");
   list->callback([&context] { context.exit_status = List(); });
 }
 

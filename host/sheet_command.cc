@@ -30,8 +30,10 @@ constexpr char kPayrollData[] = "Corvelle.PayrollData";
 velexcel::StatusBarHook TerminalProgress() {
   if (!::isatty(STDERR_FILENO)) return {};
   return [](const std::optional<std::string>& text) {
-    if (text) std::cerr << "\r\033[K" << *text << std::flush;
-    else std::cerr << "\r\033[K" << std::flush;
+    if (text)
+      std::cerr << "\r\033[K" << *text << std::flush;
+    else
+      std::cerr << "\r\033[K" << std::flush;
   };
 }
 
@@ -113,8 +115,8 @@ int RunSheet(const SheetRequest& r) {
   const int returned = ReturnedStatus();
   // The loader skips a cell the application refuses; the user hears of it here.
   if (const velexcel::RefusedPuts& refused = excel->refused_puts(); refused.cells > 0) {
-    std::cerr << "velmora: " << refused.cells << (refused.cells == 1 ? " cell" : " cells")
-              << " refused, the first at " << refused.first << "\n";
+    std::cerr << "velmora: " << refused.cells << (refused.cells == 1 ? " cell" : " cells") << " refused, the first at "
+              << refused.first << "\n";
   }
 
   if (r.app_version) {
@@ -162,7 +164,8 @@ void RegisterSheetCommand(CLI::App& app, CommandContext& context) {
       "the workbook. Without --workbook, a new workbook with a Data sheet and a Company sheet of named cells.");
   cmd->add_option("--workbook", r->workbook, "The workbook to fill (.xlsx or .xlsm)");
   cmd->add_option("--sheet", r->sheet, "The worksheet to fill (default: Data, else the first worksheet)");
-  cmd->add_option("--save", r->save, "Where to save (default: the --workbook file, replaced atomically; else Report.xlsx)");
+  cmd->add_option("--save", r->save,
+                  "Where to save (default: the --workbook file, replaced atomically; else Report.xlsx)");
   cmd->add_option_function<std::string>(
       "--excel-version", [r](const std::string& text) { r->excel_version = text; },
       "What Application.Version answers (default 16.0; \"\" answers an empty text)");
@@ -176,7 +179,8 @@ void RegisterSheetCommand(CLI::App& app, CommandContext& context) {
   cmd->callback([&context, r] { context.exit_status = RunSheet(*r); });
 
   auto number = std::make_shared<std::string>();
-  auto* version = app.add_subcommand("version-string", "The release name of a spreadsheet version number (getVersionString)");
+  auto* version =
+      app.add_subcommand("version-string", "The release name of a spreadsheet version number (getVersionString)");
   version->add_option("N", *number, "The version number")->required();
   version->callback([&context, number] { context.exit_status = RunVersionString(*number); });
 }

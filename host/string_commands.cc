@@ -70,7 +70,8 @@ void RegisterStringCommands(CLI::App& app, CommandContext& context) {
 
   auto table = std::make_shared<StringCall>(StringCall{"getXMLFromXLTable", {"", ""}});
   auto* xl_table = app.add_subcommand(
-      "xl-table", "Print the XML of a colon table: a header line, then data lines (Corvelle.XMLFile getXMLFromXLTable)");
+      "xl-table",
+      "Print the XML of a colon table: a header line, then data lines (Corvelle.XMLFile getXMLFromXLTable)");
   xl_table->add_option("FIELD", table->args[0], "The element name of each row")->required();
   xl_table->add_option("TEXT", table->args[1], "The table, lines separated by line feeds, columns by colons")
       ->required();

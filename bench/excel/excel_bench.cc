@@ -5,12 +5,12 @@
 //
 //   bin/excel_bench --benchmark_filter=Save
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "bench/excel/payroll_cells.h"
 #include "platform/com/bstr.h"

@@ -12,8 +12,8 @@ inline constexpr int kColumns = 15;
 
 // The text of a cell, as the component would put it.
 inline void CellText(std::uint32_t row, int column, std::string& out) {
-  static const char* const kNames[] = {"Ada Lovelace", "Ben Ong",   "Cy Young",  "Dana Scully",
-                                       "Eli Wallach",  "Fay Wray",  "Gus Grissom", "Hal Roach"};
+  static const char* const kNames[] = {"Ada Lovelace", "Ben Ong",  "Cy Young",    "Dana Scully",
+                                       "Eli Wallach",  "Fay Wray", "Gus Grissom", "Hal Roach"};
   static const char* const kDepartments[] = {"Payroll", "Sales", "Support", "Warehouse", "Research"};
   char text[64];
   int n = 0;

@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
       field.assign(f.text);
       char* end = nullptr;
       const double number = std::strtod(field.c_str(), &end);
-      if (!field.empty() && end && *end == '\0') worksheet_write_number(sheet, row, column, number, nullptr);
-      else worksheet_write_string(sheet, row, column, field.c_str(), nullptr);
+      if (!field.empty() && end && *end == '\0')
+        worksheet_write_number(sheet, row, column, number, nullptr);
+      else
+        worksheet_write_string(sheet, row, column, field.c_str(), nullptr);
       ++column;
       if (f.next == 0) break;
       start = f.next;

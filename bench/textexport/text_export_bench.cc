@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys/runtime_error.h"
 #include "bench/common/sample_record_file.h"
+#include "platform/sys/runtime_error.h"
 #include "product/acquire/record_file.h"
 #include "product/textexport/text_file_writer.h"
 #include "product/util/output_file.h"
 
 namespace {
 
-constexpr const char* kHeader[] = {"TRANS_ID", "DETAIL_ID", "DATE", "TYPE", "NUM", "NAME", "NAME_TYPE", "ACCOUNT",
-                                   "SALES_ITEM", "CLASS", "MEMO", "DESCRIPTION", "QUANTITY", "AMOUNT",
-                                   "LAST_MODIFIED"};
+constexpr const char* kHeader[] = {"TRANS_ID", "DETAIL_ID",   "DATE",     "TYPE",       "NUM",
+                                   "NAME",     "NAME_TYPE",   "ACCOUNT",  "SALES_ITEM", "CLASS",
+                                   "MEMO",     "DESCRIPTION", "QUANTITY", "AMOUNT",     "LAST_MODIFIED"};
 // A third with a comma (quoted), some accented.
-constexpr const char* kNames[] = {"Lighthouse Hardware 10", "Smith, Anna", "Caf\xC3\xA9 Lumi\xC3\xA8re",
-                                  "Granite Logistics 15", "Oakridge Nursery", "M\xC3\xBCller, J\xC3\xBCrgen"};
+constexpr const char* kNames[] = {"Lighthouse Hardware 10", "Smith, Anna",      "Caf\xC3\xA9 Lumi\xC3\xA8re",
+                                  "Granite Logistics 15",   "Oakridge Nursery", "M\xC3\xBCller, J\xC3\xBCrgen"};
 constexpr const char* kDescriptions[] = {"Fescue sod, per pallet", "Landscape design, per hour", "Mulch",
                                          "Irrigation repair"};
 // The ninth column, by line: a sales item on two lines of three.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/sample_record_file.h"
 #include "platform/sys/convert.h"
 #include "platform/sys/runtime_error.h"
-#include "bench/common/sample_record_file.h"
 #include "product/acquire/record_file.h"
 #include "product/util/output_file.h"
 #include "product/xmlexport/document_output.h"
@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr const char* kHeader[] = {"TRANS_ID", "DETAIL_ID", "DATE", "TYPE", "NUM", "NAME", "NAME_TYPE", "ACCOUNT",
-                                   "NAME_CITY", "CLASS", "MEMO", "DESCRIPTION", "QUANTITY", "AMOUNT",
-                                   "LAST_MODIFIED"};
+constexpr const char* kHeader[] = {"TRANS_ID", "DETAIL_ID",   "DATE",     "TYPE",      "NUM",
+                                   "NAME",     "NAME_TYPE",   "ACCOUNT",  "NAME_CITY", "CLASS",
+                                   "MEMO",     "DESCRIPTION", "QUANTITY", "AMOUNT",    "LAST_MODIFIED"};
 // Some with markup characters (escaped), some accented (character references).
-constexpr const char* kNames[] = {"Lighthouse Hardware 10", "Smith & Sons", "Caf\xC3\xA9 Lumi\xC3\xA8re",
-                                  "Granite Logistics 15", "Oakridge Nursery", "M\xC3\xBCller, J\xC3\xBCrgen"};
+constexpr const char* kNames[] = {"Lighthouse Hardware 10", "Smith & Sons",     "Caf\xC3\xA9 Lumi\xC3\xA8re",
+                                  "Granite Logistics 15",   "Oakridge Nursery", "M\xC3\xBCller, J\xC3\xBCrgen"};
 constexpr const char* kDescriptions[] = {"Fescue sod, per pallet", "Landscape design, per hour", "Mulch <bulk>",
                                          "Irrigation repair"};
 // The ninth column, by document.

@@ -98,8 +98,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   ComPtr<IClassFactory> factory;
-  if (HRESULT hr = CoGetClassObject(clsid, context, IID_IClassFactory, factory.OutVoid()); Failed(hr))
-    return hr;
+  if (HRESULT hr = CoGetClassObject(clsid, context, IID_IClassFactory, factory.OutVoid()); Failed(hr)) return hr;
   return factory->CreateInstance(outer, iid, out);
 }
 
@@ -120,8 +119,7 @@ HRESULT LoadTypeLibForClass(REFCLSID clsid, TypeLibHandle* out) {
   auto path = LookupTypeLibPath(*reg.typelib, reg.typelib_version);
   if (!path) return TYPE_E_LIBNOTREGISTERED;
   std::shared_ptr<LoadedModule> module;
-  if (Failed(Modules().Load(*path, &module)) || module->get_type_library == nullptr)
-    return TYPE_E_CANTLOADLIBRARY;
+  if (Failed(Modules().Load(*path, &module)) || module->get_type_library == nullptr) return TYPE_E_CANTLOADLIBRARY;
   const TypeLibDesc* desc = module->get_type_library();
   if (desc == nullptr || desc->libid != *reg.typelib) return TYPE_E_CANTLOADLIBRARY;
   out->desc_ = desc;

@@ -10,9 +10,7 @@ namespace {
 // The allocation holds the byte length, the code units and a NUL unit.
 constexpr std::size_t kPrefix = sizeof(std::uint32_t);
 
-std::uint32_t* PrefixOf(BSTR text) {
-  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(text) - kPrefix);
-}
+std::uint32_t* PrefixOf(BSTR text) { return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(text) - kPrefix); }
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -40,8 +38,10 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
   if (block == nullptr) return nullptr;
   *static_cast<std::uint32_t*>(block) = static_cast<std::uint32_t>(bytes);
   auto* units = reinterpret_cast<OLECHAR*>(static_cast<char*>(block) + kPrefix);
-  if (text != nullptr && length > 0) std::memcpy(units, text, bytes);
-  else if (length > 0) std::memset(units, 0, bytes);
+  if (text != nullptr && length > 0)
+    std::memcpy(units, text, bytes);
+  else if (length > 0)
+    std::memset(units, 0, bytes);
   units[length] = 0;
   return units;
 }
@@ -57,9 +57,7 @@ void SysFreeString(BSTR text) {
   if (text != nullptr) std::free(PrefixOf(text));
 }
 
-UINT SysStringLen(BSTR text) {
-  return text == nullptr ? 0 : *PrefixOf(text) / sizeof(OLECHAR);
-}
+UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : *PrefixOf(text) / sizeof(OLECHAR); }
 
 BSTR AllocFromUtf8(std::string_view text) {
   std::size_t ascii = 0;
@@ -93,7 +91,10 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     bool ok = extra > 0 && i + extra < text.size() + 1;
     for (int k = 1; ok && k <= extra; ++k) {
       const auto cb = static_cast<unsigned char>(text[i + k]);
-      if ((cb & 0xC0) != 0x80) { ok = false; break; }
+      if ((cb & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
       c = (c << 6) | (cb & 0x3F);
     }
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
@@ -126,8 +127,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   out.reserve(text.size() + 8);
   for (std::size_t i = ascii; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {

@@ -13,8 +13,8 @@ constexpr std::size_t kMaxParams = 32;
 // the caller passed a reference of the declared type, else through a
 // converted copy that is written back if the caller passed a reference.
 struct ArgSlot {
-  void* target = nullptr;   // what the member receives
-  VARIANT temp{};           // converted copy, when used
+  void* target = nullptr;  // what the member receives
+  VARIANT temp{};          // converted copy, when used
   VARIANT* caller = nullptr;
   bool uses_temp = false;
   bool write_back = false;
@@ -106,8 +106,8 @@ void FillExcepInfo(EXCEPINFO* exception, HRESULT code, const char* default_sourc
   exception->bstrDescription = AllocFromUtf8(description);
 }
 
-HRESULT DispatchInvoke(void* self, const DispatchTable& table, DISPID id, WORD flags,
-                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* arg_error) {
+HRESULT DispatchInvoke(void* self, const DispatchTable& table, DISPID id, WORD flags, DISPPARAMS* params,
+                       VARIANT* result, EXCEPINFO* exception, UINT* arg_error) {
   const InterfaceDesc& desc = *table.desc;
   const MemberDesc* member = FindMemberById(desc, id);
   if (member == nullptr) return DISP_E_MEMBERNOTFOUND;

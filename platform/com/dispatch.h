@@ -26,8 +26,8 @@ struct DispatchTable {
 };
 
 HRESULT DispatchGetIDsOfNames(const InterfaceDesc& desc, OLECHAR** names, UINT count, DISPID* ids);
-HRESULT DispatchInvoke(void* self, const DispatchTable& table, DISPID member, WORD flags,
-                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* arg_error);
+HRESULT DispatchInvoke(void* self, const DispatchTable& table, DISPID member, WORD flags, DISPPARAMS* params,
+                       VARIANT* result, EXCEPINFO* exception, UINT* arg_error);
 
 // Fills EXCEPINFO for a failing status, with the description the member left
 // (see error_info.h) or the runtime's own.
@@ -49,8 +49,8 @@ namespace detail {
 // is read from its storage; any other pointer is a reference to the storage.
 template <class T>
 T ArgFrom(void* storage) {
-  constexpr bool by_value = !std::is_pointer_v<T> || std::is_same_v<T, BSTR> ||
-                            std::is_same_v<T, IDispatch*> || std::is_same_v<T, IUnknown*>;
+  constexpr bool by_value =
+      !std::is_pointer_v<T> || std::is_same_v<T, BSTR> || std::is_same_v<T, IDispatch*> || std::is_same_v<T, IUnknown*>;
   if constexpr (by_value) {
     return *static_cast<T*>(storage);
   } else {
@@ -67,7 +67,8 @@ HRESULT CallMember(void* self, void* const* args) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return (static_cast<Class*>(self)->*Method)(
         detail::ArgFrom<std::tuple_element_t<I, typename Traits::ArgTuple>>(args[I])...);
-  }(std::make_index_sequence<Traits::kArity>{});
+  }
+  (std::make_index_sequence<Traits::kArity>{});
 }
 
 template <auto Method>

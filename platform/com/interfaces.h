@@ -20,8 +20,8 @@ struct IUnknown {
 };
 
 struct DISPPARAMS {
-  VARIANT* rgvarg = nullptr;             // arguments, last one first
-  DISPID* rgdispidNamedArgs = nullptr;   // ids of the named arguments
+  VARIANT* rgvarg = nullptr;            // arguments, last one first
+  DISPID* rgdispidNamedArgs = nullptr;  // ids of the named arguments
   UINT cArgs = 0;
   UINT cNamedArgs = 0;
 };
@@ -55,13 +55,13 @@ inline constexpr LCID kLocaleUsEnglish = 1033;
 struct ITypeInfo;  // type information is reached through the registry instead
 
 struct IDispatch : IUnknown {
-  virtual HRESULT GetTypeInfoCount(UINT* count) = 0;                                  // slot 3
-  virtual HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;         // slot 4
+  virtual HRESULT GetTypeInfoCount(UINT* count) = 0;                           // slot 3
+  virtual HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;  // slot 4
   virtual HRESULT GetIDsOfNames(REFIID reserved, OLECHAR** names, UINT count, LCID locale,
-                                DISPID* ids) = 0;                                     // slot 5
-  virtual HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags,
-                         DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                         UINT* arg_error) = 0;                                        // slot 6
+                                DISPID* ids) = 0;  // slot 5
+  virtual HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* exception,
+                         UINT* arg_error) = 0;  // slot 6
 
  protected:
   ~IDispatch() = default;

@@ -20,8 +20,8 @@ Invocation InvokeByName(IDispatch* object, std::string_view member, std::vector<
   DISPPARAMS params{refs.data(), nullptr, static_cast<UINT>(refs.size()), 0};
   EXCEPINFO exception{};
   UINT arg_error = 0;
-  out.status = object->Invoke(id, GUID_NULL, kLocaleUsEnglish, flags, &params, out.result.get(), &exception,
-                              &arg_error);
+  out.status =
+      object->Invoke(id, GUID_NULL, kLocaleUsEnglish, flags, &params, out.result.get(), &exception, &arg_error);
   if (out.status == DISP_E_EXCEPTION) {
     out.status = exception.scode != 0 ? exception.scode : E_FAIL;
     out.description = ToUtf8(exception.bstrDescription);
@@ -29,8 +29,8 @@ Invocation InvokeByName(IDispatch* object, std::string_view member, std::vector<
   }
   ClearExcepInfo(&exception);
   // The runtime names the refused argument by its place in the reversed array.
-  const bool refused = out.status == DISP_E_TYPEMISMATCH || out.status == DISP_E_PARAMNOTFOUND ||
-                       out.status == DISP_E_OVERFLOW;
+  const bool refused =
+      out.status == DISP_E_TYPEMISMATCH || out.status == DISP_E_PARAMNOTFOUND || out.status == DISP_E_OVERFLOW;
   if (refused && arg_error < args.size()) out.refused_arg = args.size() - 1 - arg_error;
   return out;
 }

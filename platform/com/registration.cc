@@ -5,9 +5,7 @@
 namespace velcom {
 namespace {
 
-std::string Version(const TypeLibDesc& lib) {
-  return std::to_string(lib.major) + "." + std::to_string(lib.minor);
-}
+std::string Version(const TypeLibDesc& lib) { return std::to_string(lib.major) + "." + std::to_string(lib.minor); }
 std::string ClassKey(const CLSID& clsid) { return "CLSID\\" + GuidToString(clsid); }
 std::string TypeLibKey(const GUID& libid) { return "TypeLib\\" + GuidToString(libid); }
 std::string InterfaceKey(const IID& iid) { return "Interface\\" + GuidToString(iid); }

@@ -25,8 +25,8 @@ HRESULT RegisterLocalServer(const TypeLibDesc& lib, const std::string& exe_path)
 HRESULT UnregisterServer(const TypeLibDesc& lib);
 
 struct ClassRegistration {
-  std::string inproc_path;     // library to load, or ""
-  std::string local_server;    // executable to start, or ""
+  std::string inproc_path;   // library to load, or ""
+  std::string local_server;  // executable to start, or ""
   std::string threading_model;
   std::string progid;
   std::optional<GUID> typelib;

@@ -55,8 +55,7 @@ std::string Parse(const std::string& text, RegistryTree* tree) {
     // "[json.exception.parse_error.101] parse error at line 1, ...": the part after the tag.
     const std::string_view what = e.what();
     const auto tag_end = what.find("] ");
-    return "it is not JSON (" + std::string(tag_end == std::string_view::npos ? what : what.substr(tag_end + 2)) +
-           ")";
+    return "it is not JSON (" + std::string(tag_end == std::string_view::npos ? what : what.substr(tag_end + 2)) + ")";
   }
   if (!doc.is_object() || !doc.contains("format") || doc["format"] != kFormat)
     return std::string("it does not say \"format\": \"") + kFormat + "\"";
@@ -77,9 +76,9 @@ std::string Parse(const std::string& text, RegistryTree* tree) {
 // wrong with it for whoever reports the failure.
 HRESULT StoreFailure(HRESULT hr, const fs::path& path, const std::string& problem) {
   const bool reading = hr == REGDB_E_READREGDB;
-  SetErrorInfo({hr, "velcom",
-                "The registration store " + path.string() + (reading ? " cannot be read: " : " cannot be written: ") +
-                    problem});
+  SetErrorInfo(
+      {hr, "velcom",
+       "The registration store " + path.string() + (reading ? " cannot be read: " : " cannot be written: ") + problem});
   return hr;
 }
 
@@ -136,10 +135,8 @@ bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) con
 }
 
 fs::path Registry::Location() {
-  if (const char* explicit_path = std::getenv("VELCOM_REGISTRY"); explicit_path && *explicit_path)
-    return explicit_path;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-    return fs::path(data) / "velcom" / "registry";
+  if (const char* explicit_path = std::getenv("VELCOM_REGISTRY"); explicit_path && *explicit_path) return explicit_path;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return fs::path(data) / "velcom" / "registry";
   const char* home = std::getenv("HOME");
   return fs::path(home && *home ? home : "/") / ".local" / "share" / "velcom" / "registry";
 }
@@ -194,8 +191,7 @@ void DeleteKeyTree(RegistryTree& tree, std::string_view key) {
   const std::string prefix = std::string(key) + "\\";
   for (auto it = tree.begin(); it != tree.end();) {
     const std::string_view path = it->first;
-    const bool below = path.size() > prefix.size() &&
-                       !CaseInsensitiveLess{}(path.substr(0, prefix.size()), prefix) &&
+    const bool below = path.size() > prefix.size() && !CaseInsensitiveLess{}(path.substr(0, prefix.size()), prefix) &&
                        !CaseInsensitiveLess{}(prefix, path.substr(0, prefix.size()));
     const bool same = !CaseInsensitiveLess{}(path, key) && !CaseInsensitiveLess{}(key, path);
     it = (below || same) ? tree.erase(it) : std::next(it);

@@ -29,12 +29,8 @@ bool NameEquals(const char* declared, std::u16string_view name) {
   return declared != nullptr && EqualsIgnoringCase(declared, name);
 }
 
-const MemberDesc* FindMember(const InterfaceDesc& iface, std::u16string_view name) {
-  return FindByName(iface, name);
-}
-const MemberDesc* FindMember(const InterfaceDesc& iface, std::string_view name) {
-  return FindByName(iface, name);
-}
+const MemberDesc* FindMember(const InterfaceDesc& iface, std::u16string_view name) { return FindByName(iface, name); }
+const MemberDesc* FindMember(const InterfaceDesc& iface, std::string_view name) { return FindByName(iface, name); }
 
 const MemberDesc* FindMemberById(const InterfaceDesc& iface, DISPID id) {
   for (const MemberDesc& m : iface.members) {

@@ -74,8 +74,8 @@ std::string LocaleDateText(DATE date) {
   if (zero_day && has_time) {
     std::snprintf(text, sizeof text, "%d:%02d:%02d %s", hour12, when->minute, when->second, half);
   } else if (has_time) {
-    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d %s", when->month, when->day,
-                  when->year, hour12, when->minute, when->second, half);
+    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d %s", when->month, when->day, when->year, hour12,
+                  when->minute, when->second, half);
   } else {
     std::snprintf(text, sizeof text, "%d/%d/%d", when->month, when->day, when->year);
   }
@@ -88,7 +88,9 @@ HRESULT ToText(const VARIANT& v, std::string* out) {
     case VT_BSTR: *out = ToUtf8(v.bstrVal); return S_OK;
     case VT_BOOL: *out = v.boolVal ? "True" : "False"; return S_OK;
     case VT_DATE: *out = LocaleDateText(v.date); return S_OK;
-    case VT_I2: case VT_I4: case VT_R8: *out = NumberText(*AsNumber(v)); return S_OK;
+    case VT_I2:
+    case VT_I4:
+    case VT_R8: *out = NumberText(*AsNumber(v)); return S_OK;
     default: return DISP_E_TYPEMISMATCH;
   }
 }
@@ -184,9 +186,12 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, VARTYPE type) {
       std::optional<double> n;
       if (from.vt == VT_BSTR) {
         const std::string text = ToUtf8(from.bstrVal);
-        if (text == "True" || text == "true" || text == "TRUE") n = -1;
-        else if (text == "False" || text == "false" || text == "FALSE") n = 0;
-        else n = velsys::ParseNumber(text);
+        if (text == "True" || text == "true" || text == "TRUE")
+          n = -1;
+        else if (text == "False" || text == "false" || text == "FALSE")
+          n = 0;
+        else
+          n = velsys::ParseNumber(text);
       } else {
         n = AsNumber(from);
       }
@@ -248,9 +253,7 @@ HRESULT VariantStoreByRef(VARIANT* ref, const VARIANT& value) {
       if (*ref->ppunkVal) (*ref->ppunkVal)->Release();
       *ref->ppunkVal = converted.punkVal;
       return S_OK;
-    default:
-      VariantClear(&converted);
-      return DISP_E_BADVARTYPE;
+    default: VariantClear(&converted); return DISP_E_BADVARTYPE;
   }
   return S_OK;
 }

@@ -78,11 +78,9 @@ CodePage::CodePage(int number, const char32_t (&upper_half)[128]) : number_(numb
     const char32_t point = upper_half[i];
     Utf8Form& form = utf8_[i];
     if (point < 0x800) {
-      form = {{static_cast<char>(0xC0 | (point >> 6)), static_cast<char>(0x80 | (point & 0x3F)), 0},
-              2};
+      form = {{static_cast<char>(0xC0 | (point >> 6)), static_cast<char>(0x80 | (point & 0x3F)), 0}, 2};
     } else {
-      form = {{static_cast<char>(0xE0 | (point >> 12)),
-               static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
+      form = {{static_cast<char>(0xE0 | (point >> 12)), static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
                static_cast<char>(0x80 | (point & 0x3F))},
               3};
     }
@@ -132,11 +130,9 @@ void CodePage::AppendAnsi(std::string_view utf8, std::string& out) const {
     i += run;
     if (i == utf8.size()) break;
     const long point = DecodeUtf8(utf8, i);
-    const auto found = std::lower_bound(
-        from_unicode_.begin(), from_unicode_.end(), static_cast<char32_t>(point),
-        [](const auto& entry, char32_t wanted) { return entry.first < wanted; });
-    const bool held = point >= 0 && found != from_unicode_.end() &&
-                      found->first == static_cast<char32_t>(point);
+    const auto found = std::lower_bound(from_unicode_.begin(), from_unicode_.end(), static_cast<char32_t>(point),
+                                        [](const auto& entry, char32_t wanted) { return entry.first < wanted; });
+    const bool held = point >= 0 && found != from_unicode_.end() && found->first == static_cast<char32_t>(point);
     out.push_back(held ? found->second : '?');
   }
 }
@@ -161,8 +157,7 @@ std::size_t AsciiPrefixLength(std::string_view text) {
   const char* const end = begin + text.size();
   // Four words at a time while nothing is found, then the word and byte that hold it.
   while (end - p >= 32) {
-    const std::uint64_t any =
-        LoadWord(p) | LoadWord(p + 8) | LoadWord(p + 16) | LoadWord(p + 24);
+    const std::uint64_t any = LoadWord(p) | LoadWord(p + 8) | LoadWord(p + 16) | LoadWord(p + 24);
     if (any & kHighBits) break;
     p += 32;
   }

@@ -40,7 +40,7 @@ class CodePage {
   };
 
   int number_;
-  std::array<Utf8Form, 128> utf8_;  // bytes 0x80 to 0xFF
+  std::array<Utf8Form, 128> utf8_;                       // bytes 0x80 to 0xFF
   std::vector<std::pair<char32_t, char>> from_unicode_;  // sorted by code point
 };
 

@@ -43,9 +43,7 @@ constexpr YearMonthDay CivilFromDays(std::int64_t z) {
   return {era * 400 + yoe + (month <= 2), month, day};
 }
 
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -175,8 +173,8 @@ bool ScanTime(DateScanner& in, CivilDateTime& when) {
 std::string FormatCivil(const CivilDateTime& when, bool with_time) {
   char buffer[32];
   if (with_time) {
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", when.year, when.month,
-                  when.day, when.hour, when.minute, when.second);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", when.year, when.month, when.day, when.hour,
+                  when.minute, when.second);
   } else {
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", when.year, when.month, when.day);
   }
@@ -189,12 +187,10 @@ std::optional<AutomationDate> ToAutomationDate(const CivilDateTime& when) {
   if (when.year < kMinYear || when.year > kMaxYear) return std::nullopt;
   if (when.month < 1 || when.month > 12) return std::nullopt;
   if (when.day < 1 || when.day > DaysInMonth(when.year, when.month)) return std::nullopt;
-  if (when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 ||
-      when.second < 0 || when.second > 59) {
+  if (when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 || when.second < 0 || when.second > 59) {
     return std::nullopt;
   }
-  const auto days =
-      static_cast<double>(DaysFromCivil(when.year, when.month, when.day) + kEpochShift);
+  const auto days = static_cast<double>(DaysFromCivil(when.year, when.month, when.day) + kEpochShift);
   const double time = (when.hour * 3600.0 + when.minute * 60.0 + when.second) / kSecondsPerDay;
   // Before day 0 the whole part counts backwards but the time still runs forwards.
   return days < 0 ? days - time : days + time;

@@ -14,8 +14,8 @@ Env& Env::Current() {
   return env ? *env : Default();
 }
 
-std::optional<std::string> Env::GetSetting(std::string_view application,
-                                           std::string_view section, std::string_view key) {
+std::optional<std::string> Env::GetSetting(std::string_view application, std::string_view section,
+                                           std::string_view key) {
   std::error_code ignored;
   return GetSetting(application, section, key, ignored);
 }

@@ -30,18 +30,16 @@ class Env {
   static Env& Current();
 
   // The per-user settings store (settings_store.h).
-  virtual std::error_code SaveSetting(std::string_view application, std::string_view section,
-                                      std::string_view key, std::string_view value) = 0;
+  virtual std::error_code SaveSetting(std::string_view application, std::string_view section, std::string_view key,
+                                      std::string_view value) = 0;
   // Empty when the key is absent or, with error set, when the store cannot be read.
-  virtual std::optional<std::string> GetSetting(std::string_view application,
-                                                std::string_view section, std::string_view key,
-                                                std::error_code& error) = 0;
+  virtual std::optional<std::string> GetSetting(std::string_view application, std::string_view section,
+                                                std::string_view key, std::error_code& error) = 0;
   virtual std::vector<Setting> ListSettings(std::error_code& error) = 0;
   // Removes a key; an absent key is no error.
   virtual std::error_code DeleteSetting(std::string_view application, std::string_view section,
                                         std::string_view key) = 0;
-  std::optional<std::string> GetSetting(std::string_view application, std::string_view section,
-                                        std::string_view key);
+  std::optional<std::string> GetSetting(std::string_view application, std::string_view section, std::string_view key);
 
   // The temporary directory and a new, empty, uniquely named file in it
   // (temp_file.h); empty on failure.
@@ -72,11 +70,9 @@ class Env {
   virtual std::error_code DeleteFile(std::string_view path) = 0;
   // Creates one directory whose parent exists.
   virtual std::error_code CreateDirectory(std::string_view path) = 0;
-  virtual std::unique_ptr<ReadableFile> OpenForReading(std::string_view path,
-                                                       std::error_code& error) = 0;
+  virtual std::unique_ptr<ReadableFile> OpenForReading(std::string_view path, std::error_code& error) = 0;
   // Creates the file or truncates an existing one.
-  virtual std::unique_ptr<WritableFile> OpenForWriting(std::string_view path,
-                                                       std::error_code& error) = 0;
+  virtual std::unique_ptr<WritableFile> OpenForWriting(std::string_view path, std::error_code& error) = 0;
   // The new version of the file at path, written beside it under a private
   // name: Close renames it over path once it is complete, Discard (or
   // destroying it unclosed) removes it, and path stays as it was until then.
@@ -85,8 +81,7 @@ class Env {
   // path (or behind a link the user or the system made), and the process's
   // own streams (/dev/stdout), are written directly. Fails, creating
   // nothing, when path cannot be replaced.
-  virtual std::unique_ptr<WritableFile> OpenForReplacing(std::string_view path,
-                                                         std::error_code& error) = 0;
+  virtual std::unique_ptr<WritableFile> OpenForReplacing(std::string_view path, std::error_code& error) = 0;
 
   // The system ANSI code page (codepage.h).
   virtual const CodePage& AnsiCodePage() = 0;
@@ -111,19 +106,16 @@ class EnvWrapper : public Env {
   Env& target() const { return target_; }
 
   using Env::GetSetting;
-  std::error_code SaveSetting(std::string_view application, std::string_view section,
-                              std::string_view key, std::string_view value) override {
+  std::error_code SaveSetting(std::string_view application, std::string_view section, std::string_view key,
+                              std::string_view value) override {
     return target_.SaveSetting(application, section, key, value);
   }
-  std::optional<std::string> GetSetting(std::string_view application, std::string_view section,
-                                        std::string_view key, std::error_code& error) override {
+  std::optional<std::string> GetSetting(std::string_view application, std::string_view section, std::string_view key,
+                                        std::error_code& error) override {
     return target_.GetSetting(application, section, key, error);
   }
-  std::vector<Setting> ListSettings(std::error_code& error) override {
-    return target_.ListSettings(error);
-  }
-  std::error_code DeleteSetting(std::string_view application, std::string_view section,
-                                std::string_view key) override {
+  std::vector<Setting> ListSettings(std::error_code& error) override { return target_.ListSettings(error); }
+  std::error_code DeleteSetting(std::string_view application, std::string_view section, std::string_view key) override {
     return target_.DeleteSetting(application, section, key);
   }
   std::string TempDirectory() override { return target_.TempDirectory(); }
@@ -139,29 +131,20 @@ class EnvWrapper : public Env {
   bool FileExists(std::string_view path) override { return target_.FileExists(path); }
   bool DirectoryExists(std::string_view path) override { return target_.DirectoryExists(path); }
   std::error_code DeleteFile(std::string_view path) override { return target_.DeleteFile(path); }
-  std::error_code CreateDirectory(std::string_view path) override {
-    return target_.CreateDirectory(path);
-  }
-  std::unique_ptr<ReadableFile> OpenForReading(std::string_view path,
-                                               std::error_code& error) override {
+  std::error_code CreateDirectory(std::string_view path) override { return target_.CreateDirectory(path); }
+  std::unique_ptr<ReadableFile> OpenForReading(std::string_view path, std::error_code& error) override {
     return target_.OpenForReading(path, error);
   }
-  std::unique_ptr<WritableFile> OpenForWriting(std::string_view path,
-                                               std::error_code& error) override {
+  std::unique_ptr<WritableFile> OpenForWriting(std::string_view path, std::error_code& error) override {
     return target_.OpenForWriting(path, error);
   }
-  std::unique_ptr<WritableFile> OpenForReplacing(std::string_view path,
-                                                 std::error_code& error) override {
+  std::unique_ptr<WritableFile> OpenForReplacing(std::string_view path, std::error_code& error) override {
     return target_.OpenForReplacing(path, error);
   }
   const CodePage& AnsiCodePage() override { return target_.AnsiCodePage(); }
-  MessageBoxResult ShowMessageBox(const MessageBoxRequest& request) override {
-    return target_.ShowMessageBox(request);
-  }
+  MessageBoxResult ShowMessageBox(const MessageBoxRequest& request) override { return target_.ShowMessageBox(request); }
   void PumpMessages() override { target_.PumpMessages(); }
-  std::unique_ptr<Lock> LockQueryOptions(std::error_code& error) override {
-    return target_.LockQueryOptions(error);
-  }
+  std::unique_ptr<Lock> LockQueryOptions(std::error_code& error) override { return target_.LockQueryOptions(error); }
 
  private:
   Env& target_;

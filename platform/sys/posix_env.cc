@@ -48,19 +48,18 @@ class PosixEnv final : public Env {
 
   // The store's place is looked up on each call, so that a change of
   // $VELMORA_SETTINGS takes effect at once.
-  std::error_code SaveSetting(std::string_view application, std::string_view section,
-                              std::string_view key, std::string_view value) override {
+  std::error_code SaveSetting(std::string_view application, std::string_view section, std::string_view key,
+                              std::string_view value) override {
     return SettingsStore(DefaultSettingsPath()).Save(application, section, key, value);
   }
-  std::optional<std::string> GetSetting(std::string_view application, std::string_view section,
-                                        std::string_view key, std::error_code& error) override {
+  std::optional<std::string> GetSetting(std::string_view application, std::string_view section, std::string_view key,
+                                        std::error_code& error) override {
     return SettingsStore(DefaultSettingsPath()).Get(application, section, key, error);
   }
   std::vector<Setting> ListSettings(std::error_code& error) override {
     return SettingsStore(DefaultSettingsPath()).List(error);
   }
-  std::error_code DeleteSetting(std::string_view application, std::string_view section,
-                                std::string_view key) override {
+  std::error_code DeleteSetting(std::string_view application, std::string_view section, std::string_view key) override {
     return SettingsStore(DefaultSettingsPath()).Delete(application, section, key);
   }
 
@@ -95,8 +94,7 @@ class PosixEnv final : public Env {
     if (!host) return kUnmappedPath;
     return ::mkdir(host->c_str(), 0777) == 0 ? std::error_code() : LastError();
   }
-  std::unique_ptr<ReadableFile> OpenForReading(std::string_view path,
-                                               std::error_code& error) override {
+  std::unique_ptr<ReadableFile> OpenForReading(std::string_view path, std::error_code& error) override {
     const auto host = MapCallerPath(path);
     if (!host) {
       error = kUnmappedPath;
@@ -104,8 +102,7 @@ class PosixEnv final : public Env {
     }
     return OpenHostFileForReading(*host, error);
   }
-  std::unique_ptr<WritableFile> OpenForWriting(std::string_view path,
-                                               std::error_code& error) override {
+  std::unique_ptr<WritableFile> OpenForWriting(std::string_view path, std::error_code& error) override {
     const auto host = MapCallerPath(path);
     if (!host) {
       error = kUnmappedPath;
@@ -113,8 +110,7 @@ class PosixEnv final : public Env {
     }
     return OpenHostFileForWriting(*host, error);
   }
-  std::unique_ptr<WritableFile> OpenForReplacing(std::string_view path,
-                                                 std::error_code& error) override {
+  std::unique_ptr<WritableFile> OpenForReplacing(std::string_view path, std::error_code& error) override {
     const auto host = MapCallerPath(path);
     if (!host) {
       error = kUnmappedPath;
@@ -125,9 +121,7 @@ class PosixEnv final : public Env {
 
   const CodePage& AnsiCodePage() override { return CodePage::FromEnvironment(); }
 
-  MessageBoxResult ShowMessageBox(const MessageBoxRequest& request) override {
-    return velsys::ShowMessageBox(request);
-  }
+  MessageBoxResult ShowMessageBox(const MessageBoxRequest& request) override { return velsys::ShowMessageBox(request); }
   void PumpMessages() override { velsys::PumpMessages(); }
 
   // A lock file beside the settings store; the lock goes with its descriptor.

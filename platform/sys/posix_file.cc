@@ -15,8 +15,7 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 
 class PosixReadableFile final : public ReadableFile {
  public:
-  PosixReadableFile(UniqueFd fd, std::optional<std::uint64_t> size)
-      : fd_(std::move(fd)), size_(size) {}
+  PosixReadableFile(UniqueFd fd, std::optional<std::uint64_t> size) : fd_(std::move(fd)), size_(size) {}
 
   ReadResult Read(char* buffer, std::size_t size) override {
     ReadResult result;
@@ -125,8 +124,7 @@ bool HostWritableFile::WriteAll(std::string_view data) {
   return false;
 }
 
-std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path,
-                                                     std::error_code& error) {
+std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path, std::error_code& error) {
   UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
     error = LastError();
@@ -147,8 +145,7 @@ std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_pat
   return std::make_unique<PosixReadableFile>(std::move(fd), size);
 }
 
-std::unique_ptr<WritableFile> OpenHostFileForWriting(const std::string& host_path,
-                                                     std::error_code& error) {
+std::unique_ptr<WritableFile> OpenHostFileForWriting(const std::string& host_path, std::error_code& error) {
   UniqueFd fd(::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   struct stat info {};
   if (!fd || ::fstat(fd.get(), &info) != 0) {

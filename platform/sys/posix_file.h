@@ -58,14 +58,12 @@ class HostWritableFile final : public WritableFile {
   std::string buffer_;
   std::error_code error_;
   bool write_back_ = false;
-  std::uint64_t written_ = 0;      // bytes written to the descriptor
+  std::uint64_t written_ = 0;       // bytes written to the descriptor
   std::uint64_t written_back_ = 0;  // of which handed to the disk
 };
 
-std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path,
-                                                     std::error_code& error);
+std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path, std::error_code& error);
 // Creates the file, or truncates it when it exists (mode 0666 less the umask).
-std::unique_ptr<WritableFile> OpenHostFileForWriting(const std::string& host_path,
-                                                     std::error_code& error);
+std::unique_ptr<WritableFile> OpenHostFileForWriting(const std::string& host_path, std::error_code& error);
 
 }  // namespace velsys

@@ -52,9 +52,7 @@ SplitPath Split(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-std::string ScratchStem(std::string_view name) {
-  return "." + std::string(name.substr(0, kLongestStemName)) + ".";
-}
+std::string ScratchStem(std::string_view name) { return "." + std::string(name.substr(0, kLongestStemName)) + "."; }
 
 bool IsScratchName(std::string_view entry, std::string_view stem) {
   if (entry.size() != stem.size() + kScratchDigits + kScratchSuffix.size() || !entry.starts_with(stem) ||
@@ -62,7 +60,8 @@ bool IsScratchName(std::string_view entry, std::string_view stem) {
     return false;
   }
   const std::string_view digits = entry.substr(stem.size(), kScratchDigits);
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 std::string ScratchNumber() {
@@ -179,12 +178,9 @@ class ReplacingFile final : public WritableFile {
 
   bool StillInPlace() const override {
     switch (state_) {
-      case State::kWriting:
-        return IdentityAt(scratch_path_) == identity_;
-      case State::kPlaced:
-        return IdentityAt(target_) == identity_;
-      case State::kDiscarded:
-        break;
+      case State::kWriting: return IdentityAt(scratch_path_) == identity_;
+      case State::kPlaced: return IdentityAt(target_) == identity_;
+      case State::kDiscarded: break;
     }
     return false;
   }
@@ -199,7 +195,8 @@ class ReplacingFile final : public WritableFile {
     if (const std::error_code error = file_.Sync()) return error;
     const int fd = file_.descriptor();
     if (heritage_.group && ::fchown(fd, heritage_.owner.value_or(static_cast<uid_t>(-1)), *heritage_.group) != 0) {
-      (void)::fchown(fd, static_cast<uid_t>(-1), *heritage_.group);  // the owner stays the writer's; the group where the user may
+      (void)::fchown(fd, static_cast<uid_t>(-1),
+                     *heritage_.group);  // the owner stays the writer's; the group where the user may
     }
     if (::fchmod(fd, heritage_.mode) != 0) return LastError();
     if (::rename(scratch_path_.c_str(), target_.c_str()) != 0) return LastError();

@@ -35,13 +35,20 @@ struct FromErrno {
 };
 
 constexpr FromErrno kFromErrno[] = {
-    {ENOENT, kErrFileNotFound},        {ENOTDIR, kErrPathNotFound},
-    {EACCES, kErrPermissionDenied},    {EPERM, kErrPermissionDenied},
-    {EROFS, kErrPermissionDenied},     {EEXIST, kErrFileAlreadyExists},
-    {ENOSPC, kErrDiskFull},            {EDQUOT, kErrDiskFull},
-    {EIO, kErrDeviceIo},               {EBADF, kErrBadFileNameOrNumber},
-    {EMFILE, kErrTooManyFiles},        {ENFILE, kErrTooManyFiles},
-    {ENOMEM, kErrOutOfMemory},         {ENAMETOOLONG, kErrBadFileNameOrNumber},
+    {ENOENT, kErrFileNotFound},
+    {ENOTDIR, kErrPathNotFound},
+    {EACCES, kErrPermissionDenied},
+    {EPERM, kErrPermissionDenied},
+    {EROFS, kErrPermissionDenied},
+    {EEXIST, kErrFileAlreadyExists},
+    {ENOSPC, kErrDiskFull},
+    {EDQUOT, kErrDiskFull},
+    {EIO, kErrDeviceIo},
+    {EBADF, kErrBadFileNameOrNumber},
+    {EMFILE, kErrTooManyFiles},
+    {ENFILE, kErrTooManyFiles},
+    {ENOMEM, kErrOutOfMemory},
+    {ENAMETOOLONG, kErrBadFileNameOrNumber},
 };
 
 }  // namespace
@@ -62,8 +69,7 @@ int RuntimeErrorFromSystemError(std::error_code error) {
   return kErrPathFileAccess;
 }
 
-RuntimeError::RuntimeError(int number)
-    : RuntimeError(number, std::string(RuntimeErrorDescription(number))) {}
+RuntimeError::RuntimeError(int number) : RuntimeError(number, std::string(RuntimeErrorDescription(number))) {}
 
 RuntimeError::RuntimeError(int number, std::string description)
     : std::runtime_error(description), number_(number), description_(std::move(description)) {}

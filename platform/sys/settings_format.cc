@@ -16,8 +16,7 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 void AppendHex(std::string& out, unsigned char c) {
@@ -33,8 +32,7 @@ std::string Escape(std::string_view text, std::string_view specials) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const bool edge_blank = c == ' ' && (first_kept == std::string_view::npos ||
-                                         i < first_kept || i > last_kept);
+    const bool edge_blank = c == ' ' && (first_kept == std::string_view::npos || i < first_kept || i > last_kept);
     if (c == '\\') {
       out.append("\\\\");
     } else if (c == '\n') {
@@ -43,8 +41,7 @@ std::string Escape(std::string_view text, std::string_view specials) {
       out.append("\\r");
     } else if (c == '\t') {
       out.append("\\t");
-    } else if (c < 0x20 || c == 0x7F || edge_blank ||
-               specials.find(static_cast<char>(c)) != std::string_view::npos) {
+    } else if (c < 0x20 || c == 0x7F || edge_blank || specials.find(static_cast<char>(c)) != std::string_view::npos) {
       AppendHex(out, c);
     } else {
       out.push_back(static_cast<char>(c));
@@ -144,8 +141,7 @@ std::string SettingsDocument::Serialize() const {
   return out;
 }
 
-SettingsDocument::Group* SettingsDocument::FindGroup(std::string_view application,
-                                                      std::string_view section) {
+SettingsDocument::Group* SettingsDocument::FindGroup(std::string_view application, std::string_view section) {
   for (Group& group : groups_) {
     if (SameName(group.application, application) && SameName(group.section, section)) {
       return &group;
@@ -155,12 +151,11 @@ SettingsDocument::Group* SettingsDocument::FindGroup(std::string_view applicatio
 }
 
 const SettingsDocument::Group* SettingsDocument::FindGroup(std::string_view application,
-                                                            std::string_view section) const {
+                                                           std::string_view section) const {
   return const_cast<SettingsDocument*>(this)->FindGroup(application, section);
 }
 
-std::optional<std::string> SettingsDocument::Get(std::string_view application,
-                                                 std::string_view section,
+std::optional<std::string> SettingsDocument::Get(std::string_view application, std::string_view section,
                                                  std::string_view key) const {
   const Group* group = FindGroup(application, section);
   if (!group) return std::nullopt;
@@ -170,8 +165,8 @@ std::optional<std::string> SettingsDocument::Get(std::string_view application,
   return std::nullopt;
 }
 
-void SettingsDocument::Set(std::string_view application, std::string_view section,
-                           std::string_view key, std::string_view value) {
+void SettingsDocument::Set(std::string_view application, std::string_view section, std::string_view key,
+                           std::string_view value) {
   Group* group = FindGroup(application, section);
   if (!group) {
     group = &groups_.emplace_back(Group{std::string(application), std::string(section), {}});

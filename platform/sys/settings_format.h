@@ -35,10 +35,8 @@ class SettingsDocument {
   static SettingsDocument Parse(std::string_view text);
   std::string Serialize() const;
 
-  std::optional<std::string> Get(std::string_view application, std::string_view section,
-                                 std::string_view key) const;
-  void Set(std::string_view application, std::string_view section, std::string_view key,
-           std::string_view value);
+  std::optional<std::string> Get(std::string_view application, std::string_view section, std::string_view key) const;
+  void Set(std::string_view application, std::string_view section, std::string_view key, std::string_view value);
   // Removes the key, and its group when nothing is left in it; whether it was there.
   bool Remove(std::string_view application, std::string_view section, std::string_view key);
   std::vector<Setting> All() const;

@@ -160,8 +160,8 @@ std::error_code SettingsStore::Update(Change change) const {
   return replacement.Replace(document.Serialize(), path_);
 }
 
-std::error_code SettingsStore::Save(std::string_view application, std::string_view section,
-                                    std::string_view key, std::string_view value) const {
+std::error_code SettingsStore::Save(std::string_view application, std::string_view section, std::string_view key,
+                                    std::string_view value) const {
   if (application.empty() || section.empty() || key.empty()) {
     return std::make_error_code(std::errc::invalid_argument);
   }
@@ -179,9 +179,8 @@ std::error_code SettingsStore::Delete(std::string_view application, std::string_
   return Update([&](SettingsDocument& document) { return document.Remove(application, section, key); });
 }
 
-std::optional<std::string> SettingsStore::Get(std::string_view application,
-                                              std::string_view section, std::string_view key,
-                                              std::error_code& error) const {
+std::optional<std::string> SettingsStore::Get(std::string_view application, std::string_view section,
+                                              std::string_view key, std::error_code& error) const {
   const SettingsDocument document = Load(error);
   if (error) return std::nullopt;
   return document.Get(application, section, key);

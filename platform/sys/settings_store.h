@@ -26,8 +26,8 @@ class SettingsStore {
 
   // Empty names are refused (invalid_argument). Creates the store's directory
   // (mode 0700) and file (mode 0600) when they are missing.
-  std::error_code Save(std::string_view application, std::string_view section,
-                       std::string_view key, std::string_view value) const;
+  std::error_code Save(std::string_view application, std::string_view section, std::string_view key,
+                       std::string_view value) const;
 
   // Removes the key under the same lock as Save; removing an absent key
   // changes nothing and succeeds.
@@ -35,8 +35,8 @@ class SettingsStore {
 
   // A missing store holds no key; error is set only when the file exists and
   // cannot be read.
-  std::optional<std::string> Get(std::string_view application, std::string_view section,
-                                 std::string_view key, std::error_code& error) const;
+  std::optional<std::string> Get(std::string_view application, std::string_view section, std::string_view key,
+                                 std::error_code& error) const;
   std::vector<Setting> List(std::error_code& error) const;
 
  private:

@@ -75,8 +75,7 @@ void AppendToLog(const MessageBoxRequest& request) {
       {"buttons", ButtonsName(request.buttons)},
       {"icon", IconName(request.icon)},
   };
-  const std::string text =
-      line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   UniqueFd fd(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
   if (!fd) return;
   // One write, so lines from several processes never interleave.

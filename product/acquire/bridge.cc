@@ -14,8 +14,9 @@ velcom::HRESULT RunBridgeExport(velcom::ComPtr<halyard::IHalyardLink>& slot, std
   if (velcom::Failed(hr)) {
     // The runtime's own description (a damaged registration store, named) says why.
     const auto why = velcom::TakeErrorInfo(hr);
-    velcom::SetErrorInfo({hr, "Halyard", "The bridge server could not be started" +
-                                             (why && !why->description.empty() ? ": " + why->description : "")});
+    velcom::SetErrorInfo(
+        {hr, "Halyard",
+         "The bridge server could not be started" + (why && !why->description.empty() ? ": " + why->description : "")});
     return hr;
   }
   slot = link;  // the instance keeps the newest bridge object

@@ -60,8 +60,10 @@ void QueryOptionsChange::Lock() {
   for (const std::string& key : keys) {
     const std::string* current = Find(*now, key);
     if (SameValue(Find(*left_, key), current)) continue;
-    if (current) (*found_)[key] = *current;
-    else found_->erase(key);
+    if (current)
+      (*found_)[key] = *current;
+    else
+      found_->erase(key);
   }
 }
 
@@ -90,8 +92,10 @@ void QueryOptionsChange::PutBack() {
     const std::string* wanted = Find(*found_, key);
     if (SameValue(current, wanted)) continue;
     if (released_ && !SameValue(current, Find(*left_, key))) continue;
-    if (wanted) env_.SaveSetting(kSettingsApplication, kSettingsSection, key, *wanted);
-    else env_.DeleteSetting(kSettingsApplication, kSettingsSection, key);
+    if (wanted)
+      env_.SaveSetting(kSettingsApplication, kSettingsSection, key, *wanted);
+    else
+      env_.DeleteSetting(kSettingsApplication, kSettingsSection, key);
   }
   lock_.reset();
 }

@@ -46,8 +46,7 @@ std::unique_ptr<velsys::Env::Lock> LockQueryOptions(velsys::Env& env) {
 }
 
 void SaveQuerySetting(velsys::Env& env, std::string_view key, std::string_view value) {
-  if (const std::error_code error = env.SaveSetting(kSettingsApplication, kSettingsSection, key,
-                                                    value)) {
+  if (const std::error_code error = env.SaveSetting(kSettingsApplication, kSettingsSection, key, value)) {
     const int number = velsys::RuntimeErrorFromSystemError(error);
     throw velsys::RuntimeError(number, "The query option " + std::string(key) +
                                            " could not be stored for the bridge (" +
@@ -67,11 +66,10 @@ void SaveExportQueryOptions(velsys::Env& env, const ExportQueryOptions& options)
   }
 }
 
-void WriteKVQuerySettings(velsys::Env& env, std::int32_t accounting_basis,
-                          std::int32_t transaction_subset, std::int32_t detail_level) {
+void WriteKVQuerySettings(velsys::Env& env, std::int32_t accounting_basis, std::int32_t transaction_subset,
+                          std::int32_t detail_level) {
   SaveQuerySetting(env, KeyOf(Option::kQueryType),
-                   accounting_basis == kCashBasis ? "kvTransactionListGeneralCashBasis"
-                                                 : "kvTransactionListGeneral");
+                   accounting_basis == kCashBasis ? "kvTransactionListGeneralCashBasis" : "kvTransactionListGeneral");
   if (const auto subset = ValueOf(kTransactionSubsets, transaction_subset)) {
     SaveQuerySetting(env, KeyOf(Option::kTransactionSubset), *subset);
   }

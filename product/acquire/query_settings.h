@@ -57,7 +57,7 @@ void SaveExportQueryOptions(velsys::Env& env, const ExportQueryOptions& options)
 // "kvTransactionDetailLevel" for a detail level of 1 to 3, other values
 // leaving those keys as they are. The first failing write throws
 // velsys::RuntimeError and the later keys are not written.
-void WriteKVQuerySettings(velsys::Env& env, std::int32_t accounting_basis,
-                          std::int32_t transaction_subset, std::int32_t detail_level);
+void WriteKVQuerySettings(velsys::Env& env, std::int32_t accounting_basis, std::int32_t transaction_subset,
+                          std::int32_t detail_level);
 
 }  // namespace velmora::acquire

@@ -1,7 +1,7 @@
 #include "product/acquire/query_step.h"
 
-#include "product/acquire/bridge.h"
 #include "platform/com/call_failure.h"
+#include "product/acquire/bridge.h"
 #include "product/util/strings.h"
 
 namespace velmora::acquire {

@@ -54,8 +54,7 @@ class RecordFileReader {
 
   // Opens a record file, decoding it in the environment's code page; nullptr
   // with the run-time error number on failure.
-  static std::unique_ptr<RecordFileReader> Open(velsys::Env& env, std::string_view path,
-                                                int& error_number);
+  static std::unique_ptr<RecordFileReader> Open(velsys::Env& env, std::string_view path, int& error_number);
 
   // The next record's text, in the given form. Returns 0 when text holds a
   // record, kNoFurtherRecord at the end of the file (or at a length of 0 that
@@ -132,8 +131,7 @@ inline Field NextField(std::string_view record, std::size_t start) {
   const char* const end = record.data() + record.size();
   const char* p = first;
   const auto found = [&](const char* nul) {
-    return Field{{first, static_cast<std::size_t>(nul - first)},
-                 static_cast<std::size_t>(nul - record.data()) + 2};
+    return Field{{first, static_cast<std::size_t>(nul - first)}, static_cast<std::size_t>(nul - record.data()) + 2};
   };
 #if defined(__SSE2__)
   // Thirty-two bytes at a time, then sixteen: nearly every field ends within

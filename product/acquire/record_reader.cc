@@ -29,14 +29,13 @@ std::size_t BufferSizeFor(const velsys::ReadableFile& file, std::size_t wanted) 
 
 }  // namespace
 
-RecordFileReader::RecordFileReader(std::unique_ptr<velsys::ReadableFile> file,
-                                   const velsys::CodePage& page, std::size_t buffer_size)
+RecordFileReader::RecordFileReader(std::unique_ptr<velsys::ReadableFile> file, const velsys::CodePage& page,
+                                   std::size_t buffer_size)
     : file_(std::move(file)),
       page_(page),
       buffer_(BufferSizeFor(*file_, std::max<std::size_t>(buffer_size, 1)), kKeyStreamPadding) {}
 
-std::unique_ptr<RecordFileReader> RecordFileReader::Open(velsys::Env& env, std::string_view path,
-                                                         int& error_number) {
+std::unique_ptr<RecordFileReader> RecordFileReader::Open(velsys::Env& env, std::string_view path, int& error_number) {
   std::error_code error;
   auto file = env.OpenForReading(path, error);
   if (!file) {
@@ -169,8 +168,7 @@ int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
   high_bits_ = 0;
   std::size_t filled = 0;
   while (filled < wanted) {
-    const std::size_t step =
-        size_known ? wanted - filled : std::min(wanted - filled, std::max(grow_step, filled));
+    const std::size_t step = size_known ? wanted - filled : std::min(wanted - filled, std::max(grow_step, filled));
     text.resize(filled + step);
     const std::size_t got = TakeRecordBytes(text.data() + filled, step, filled);
     filled += got;

@@ -22,21 +22,19 @@ class AutomationObject : public velcom::ComObject<Derived, Interface, Rest...> {
     *count = 0;  // callers find the type library through the registry
     return velcom::S_OK;
   }
-  velcom::HRESULT GetTypeInfo(velcom::UINT, velcom::LCID, velcom::ITypeInfo**) override {
-    return velcom::E_NOTIMPL;
-  }
-  velcom::HRESULT GetIDsOfNames(velcom::REFIID, velcom::OLECHAR** names, velcom::UINT count,
-                                velcom::LCID, velcom::DISPID* ids) override {
+  velcom::HRESULT GetTypeInfo(velcom::UINT, velcom::LCID, velcom::ITypeInfo**) override { return velcom::E_NOTIMPL; }
+  velcom::HRESULT GetIDsOfNames(velcom::REFIID, velcom::OLECHAR** names, velcom::UINT count, velcom::LCID,
+                                velcom::DISPID* ids) override {
     if (!this->OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
     return velcom::DispatchGetIDsOfNames(*Derived::kDispatch.desc, names, count, ids);
   }
   velcom::HRESULT Invoke(velcom::DISPID member, velcom::REFIID, velcom::LCID, velcom::WORD flags,
-                         velcom::DISPPARAMS* params, velcom::VARIANT* result,
-                         velcom::EXCEPINFO* exception, velcom::UINT* arg_error) override {
+                         velcom::DISPPARAMS* params, velcom::VARIANT* result, velcom::EXCEPINFO* exception,
+                         velcom::UINT* arg_error) override {
     if (!this->OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
     velcom::ComPtr<Derived> keep_alive(static_cast<Derived*>(this));
-    return velcom::DispatchInvoke(static_cast<Interface*>(this), Derived::kDispatch, member, flags,
-                                  params, result, exception, arg_error);
+    return velcom::DispatchInvoke(static_cast<Interface*>(this), Derived::kDispatch, member, flags, params, result,
+                                  exception, arg_error);
   }
 };
 

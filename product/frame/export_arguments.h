@@ -15,14 +15,11 @@ namespace velmora::frame {
 
 // The options in the order of the members' arguments (the type library's).
 inline constexpr acquire::Option kOptionArguments[] = {
-    acquire::Option::kQuerySubtotalType,   acquire::Option::kFieldList,
-    acquire::Option::kSumFieldList,        acquire::Option::kTransactionSubset,
-    acquire::Option::kPostingStatus,       acquire::Option::kTransactionDetailLevel,
-    acquire::Option::kNameFilter,          acquire::Option::kNameTypeFilter,
-    acquire::Option::kNameTypeFilterLevel, acquire::Option::kSummarySort,
-    acquire::Option::kDOWStart,            acquire::Option::kAccountFilter,
-    acquire::Option::kSourceAccountFilter, acquire::Option::kModDateFrom,
-    acquire::Option::kModDateTo,
+    acquire::Option::kQuerySubtotalType,   acquire::Option::kFieldList,      acquire::Option::kSumFieldList,
+    acquire::Option::kTransactionSubset,   acquire::Option::kPostingStatus,  acquire::Option::kTransactionDetailLevel,
+    acquire::Option::kNameFilter,          acquire::Option::kNameTypeFilter, acquire::Option::kNameTypeFilterLevel,
+    acquire::Option::kSummarySort,         acquire::Option::kDOWStart,       acquire::Option::kAccountFilter,
+    acquire::Option::kSourceAccountFilter, acquire::Option::kModDateFrom,    acquire::Option::kModDateTo,
 };
 
 static_assert(halyard::contract::NamesEachOptionButTheQueryTypeOnce(kOptionArguments,

@@ -17,20 +17,19 @@ struct _PayrollData : IDispatch {
   virtual HRESULT GetPayrollData(IDispatch** ws, DATE* lowDate, DATE* highDate) = 0;  // slot 7
   virtual HRESULT getAppVerNumber(LONG* result) = 0;                                  // slot 8
   virtual HRESULT getVersionString(LONG* appNum, BSTR* result) = 0;                   // slot 9
-  virtual HRESULT GetKVData(IDispatch** ws, DATE* lowDate, DATE* highDate, LONG* accountingBasis,
-                            LONG* transSubset, LONG* detailLevel) = 0;                // slot 10
+  virtual HRESULT GetKVData(IDispatch** ws, DATE* lowDate, DATE* highDate, LONG* accountingBasis, LONG* transSubset,
+                            LONG* detailLevel) = 0;  // slot 10
 
  protected:
   ~_PayrollData() = default;
 };
 
 struct _TextFile : IDispatch {
-  virtual HRESULT GetTextFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName, BSTR* delimiter,
-                              BSTR* kvQueryType, BSTR* kvQuerySubtotalType, BSTR* fieldList,
-                              BSTR* sumFieldList, BSTR* kvTransactionSubset, BSTR* kvPostingStatus,
-                              BSTR* kvTransactionDetailLevel, BSTR* kvNameFilter, BSTR* kvNameTypeFilter,
-                              BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort, BSTR* kvDOWStart,
-                              BSTR* kvAccountFilter, BSTR* kvSourceAccountFilter, BSTR* kvModDateFrom,
+  virtual HRESULT GetTextFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName, BSTR* delimiter, BSTR* kvQueryType,
+                              BSTR* kvQuerySubtotalType, BSTR* fieldList, BSTR* sumFieldList, BSTR* kvTransactionSubset,
+                              BSTR* kvPostingStatus, BSTR* kvTransactionDetailLevel, BSTR* kvNameFilter,
+                              BSTR* kvNameTypeFilter, BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort,
+                              BSTR* kvDOWStart, BSTR* kvAccountFilter, BSTR* kvSourceAccountFilter, BSTR* kvModDateFrom,
                               BSTR* kvModDateTo) = 0;  // slot 7
 
  protected:
@@ -39,10 +38,9 @@ struct _TextFile : IDispatch {
 
 struct _XMLFile : IDispatch {
   virtual HRESULT GetXMLFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName, BSTR* kvQueryType,
-                             BSTR* kvQuerySubtotalType, BSTR* fieldList, BSTR* sumFieldList,
-                             BSTR* kvTransactionSubset, BSTR* kvPostingStatus,
-                             BSTR* kvTransactionDetailLevel, BSTR* kvNameFilter, BSTR* kvNameTypeFilter,
-                             BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort, BSTR* kvDOWStart,
+                             BSTR* kvQuerySubtotalType, BSTR* fieldList, BSTR* sumFieldList, BSTR* kvTransactionSubset,
+                             BSTR* kvPostingStatus, BSTR* kvTransactionDetailLevel, BSTR* kvNameFilter,
+                             BSTR* kvNameTypeFilter, BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort, BSTR* kvDOWStart,
                              BSTR* kvAccountFilter, BSTR* kvSourceAccountFilter, BSTR* kvModDateFrom,
                              BSTR* kvModDateTo) = 0;  // slot 7
   // Slots 8 to 10 are held empty so that the later members keep their slots;
@@ -50,9 +48,9 @@ struct _XMLFile : IDispatch {
   virtual HRESULT EmptySlot8() = 0;
   virtual HRESULT EmptySlot9() = 0;
   virtual HRESULT EmptySlot10() = 0;
-  virtual HRESULT getXMLForTaxLaws(BSTR* taxLawS, BSTR* result) = 0;                  // slot 11
+  virtual HRESULT getXMLForTaxLaws(BSTR* taxLawS, BSTR* result) = 0;                    // slot 11
   virtual HRESULT getXMLFromXLTable(BSTR* fieldName, BSTR* sztoken, BSTR* result) = 0;  // slot 12
-  virtual HRESULT GetXMLFileAsString(BSTR* year, BSTR* result) = 0;                  // slot 13
+  virtual HRESULT GetXMLFileAsString(BSTR* year, BSTR* result) = 0;                     // slot 13
 
  protected:
   ~_XMLFile() = default;

@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
+#include "platform/com/call_failure.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
 #include "platform/sys/runtime_error.h"
-#include "platform/com/call_failure.h"
 
 namespace velmora::frame {
 

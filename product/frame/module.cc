@@ -23,10 +23,14 @@ namespace {
 // File and product version 1.00.0001; the marker says the library registers
 // itself when its registration entry point is called.
 [[gnu::used, gnu::section(".velcom_version")]] const char kVersionResource[] =
-    "FileVersion\0" "1.00.0001\0"
-    "ProductVersion\0" "1.00.0001\0"
-    "ProductName\0" "Corvelle\0"
-    "OLESelfRegister\0" "\0";
+    "FileVersion\0"
+    "1.00.0001\0"
+    "ProductVersion\0"
+    "1.00.0001\0"
+    "ProductName\0"
+    "Corvelle\0"
+    "OLESelfRegister\0"
+    "\0";
 
 // The project's start procedure, run once before the first object exists.
 void StartProcedure() {
@@ -47,8 +51,8 @@ std::string ModulePath() {
 
 template <class Object>
 velcom::HRESULT FactoryFor(velcom::REFIID iid, void** out) {
-  auto factory = velcom::ComPtr<velcom::ClassFactory<Object>>::Attach(
-      velcom::MakeObject<velcom::ClassFactory<Object>>());
+  auto factory =
+      velcom::ComPtr<velcom::ClassFactory<Object>>::Attach(velcom::MakeObject<velcom::ClassFactory<Object>>());
   return factory->QueryInterface(iid, out);
 }
 

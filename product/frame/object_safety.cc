@@ -68,11 +68,9 @@ HRESULT SetSafetyOptions(const SafetyFlags& flags, const velcom::IID* iid, DWORD
   const DWORD asked = set_mask & enabled;
   switch (KindOf(*iid)) {
     case SafetyKind::kScripting:
-      return asked == velcom::INTERFACESAFE_FOR_UNTRUSTED_CALLER && flags.scripting ? velcom::S_OK
-                                                                                    : velcom::E_FAIL;
+      return asked == velcom::INTERFACESAFE_FOR_UNTRUSTED_CALLER && flags.scripting ? velcom::S_OK : velcom::E_FAIL;
     case SafetyKind::kInitialising:
-      return asked == velcom::INTERFACESAFE_FOR_UNTRUSTED_DATA && flags.initialising ? velcom::S_OK
-                                                                                      : velcom::E_FAIL;
+      return asked == velcom::INTERFACESAFE_FOR_UNTRUSTED_DATA && flags.initialising ? velcom::S_OK : velcom::E_FAIL;
     case SafetyKind::kOther: break;
   }
   return velcom::E_NOINTERFACE;

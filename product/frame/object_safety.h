@@ -15,9 +15,9 @@ struct SafetyFlags {
 // The library-wide flags: both false until the start procedure sets them.
 SafetyFlags& LibrarySafetyFlags();
 
-velcom::HRESULT GetSafetyOptions(const SafetyFlags& flags, const velcom::IID* iid,
-                                 velcom::DWORD* supported, velcom::DWORD* enabled);
-velcom::HRESULT SetSafetyOptions(const SafetyFlags& flags, const velcom::IID* iid,
-                                 velcom::DWORD set_mask, velcom::DWORD enabled);
+velcom::HRESULT GetSafetyOptions(const SafetyFlags& flags, const velcom::IID* iid, velcom::DWORD* supported,
+                                 velcom::DWORD* enabled);
+velcom::HRESULT SetSafetyOptions(const SafetyFlags& flags, const velcom::IID* iid, velcom::DWORD set_mask,
+                                 velcom::DWORD enabled);
 
 }  // namespace velmora::frame

@@ -39,8 +39,8 @@ HRESULT PayrollData::getVersionString(LONG* appNum, BSTR* result) {
   });
 }
 
-HRESULT PayrollData::GetKVData(IDispatch** ws, DATE* lowDate, DATE* highDate, LONG* accountingBasis,
-                               LONG* transSubset, LONG* detailLevel) {
+HRESULT PayrollData::GetKVData(IDispatch** ws, DATE* lowDate, DATE* highDate, LONG* accountingBasis, LONG* transSubset,
+                               LONG* detailLevel) {
   return RunMember(this, [&] {
     worksheet::RunWorksheetReport(velsys::Env::Current(), state_, *ws, *lowDate, *highDate,
                                   acquire::WorksheetQuery{*accountingBasis, *transSubset, *detailLevel});

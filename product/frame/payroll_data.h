@@ -15,8 +15,8 @@ class PayrollData final : public AutomationObject<PayrollData, _PayrollData> {
   HRESULT GetPayrollData(IDispatch** ws, DATE* lowDate, DATE* highDate) override;
   HRESULT getAppVerNumber(LONG* result) override;
   HRESULT getVersionString(LONG* appNum, BSTR* result) override;
-  HRESULT GetKVData(IDispatch** ws, DATE* lowDate, DATE* highDate, LONG* accountingBasis,
-                    LONG* transSubset, LONG* detailLevel) override;
+  HRESULT GetKVData(IDispatch** ws, DATE* lowDate, DATE* highDate, LONG* accountingBasis, LONG* transSubset,
+                    LONG* detailLevel) override;
 
  private:
   // The newest bridge object and the application of the last worksheet.

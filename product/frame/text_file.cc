@@ -15,19 +15,33 @@ constexpr velcom::MemberCall kCalls[] = {
 
 const velcom::DispatchTable TextFile::kDispatch{&kTextFileInterface, kCalls};
 
-HRESULT TextFile::GetTextFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName, BSTR* delimiter,
-                              BSTR* kvQueryType, BSTR* kvQuerySubtotalType, BSTR* fieldList,
-                              BSTR* sumFieldList, BSTR* kvTransactionSubset, BSTR* kvPostingStatus,
-                              BSTR* kvTransactionDetailLevel, BSTR* kvNameFilter, BSTR* kvNameTypeFilter,
-                              BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort, BSTR* kvDOWStart,
-                              BSTR* kvAccountFilter, BSTR* kvSourceAccountFilter, BSTR* kvModDateFrom,
+HRESULT TextFile::GetTextFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName, BSTR* delimiter, BSTR* kvQueryType,
+                              BSTR* kvQuerySubtotalType, BSTR* fieldList, BSTR* sumFieldList, BSTR* kvTransactionSubset,
+                              BSTR* kvPostingStatus, BSTR* kvTransactionDetailLevel, BSTR* kvNameFilter,
+                              BSTR* kvNameTypeFilter, BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort,
+                              BSTR* kvDOWStart, BSTR* kvAccountFilter, BSTR* kvSourceAccountFilter, BSTR* kvModDateFrom,
                               BSTR* kvModDateTo) {
   return RunMember(this, [&] {
-    const void* const arguments[] = {lowDate, highDate, optputFileName, delimiter, kvQueryType,
-                                     kvQuerySubtotalType, fieldList, sumFieldList, kvTransactionSubset,
-                                     kvPostingStatus, kvTransactionDetailLevel, kvNameFilter, kvNameTypeFilter,
-                                     kvNameTypeFilterLevel, kvSummarySort, kvDOWStart, kvAccountFilter,
-                                     kvSourceAccountFilter, kvModDateFrom, kvModDateTo};
+    const void* const arguments[] = {lowDate,
+                                     highDate,
+                                     optputFileName,
+                                     delimiter,
+                                     kvQueryType,
+                                     kvQuerySubtotalType,
+                                     fieldList,
+                                     sumFieldList,
+                                     kvTransactionSubset,
+                                     kvPostingStatus,
+                                     kvTransactionDetailLevel,
+                                     kvNameFilter,
+                                     kvNameTypeFilter,
+                                     kvNameTypeFilterLevel,
+                                     kvSummarySort,
+                                     kvDOWStart,
+                                     kvAccountFilter,
+                                     kvSourceAccountFilter,
+                                     kvModDateFrom,
+                                     kvModDateTo};
     for (const void* argument : arguments) {
       if (argument == nullptr) return velcom::E_POINTER;  // a vtable caller's missing argument
     }

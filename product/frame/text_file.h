@@ -11,11 +11,10 @@ class TextFile final : public AutomationObject<TextFile, _TextFile> {
  public:
   static const velcom::DispatchTable kDispatch;
 
-  HRESULT GetTextFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName, BSTR* delimiter,
-                      BSTR* kvQueryType, BSTR* kvQuerySubtotalType, BSTR* fieldList, BSTR* sumFieldList,
-                      BSTR* kvTransactionSubset, BSTR* kvPostingStatus, BSTR* kvTransactionDetailLevel,
-                      BSTR* kvNameFilter, BSTR* kvNameTypeFilter, BSTR* kvNameTypeFilterLevel,
-                      BSTR* kvSummarySort, BSTR* kvDOWStart, BSTR* kvAccountFilter,
+  HRESULT GetTextFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName, BSTR* delimiter, BSTR* kvQueryType,
+                      BSTR* kvQuerySubtotalType, BSTR* fieldList, BSTR* sumFieldList, BSTR* kvTransactionSubset,
+                      BSTR* kvPostingStatus, BSTR* kvTransactionDetailLevel, BSTR* kvNameFilter, BSTR* kvNameTypeFilter,
+                      BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort, BSTR* kvDOWStart, BSTR* kvAccountFilter,
                       BSTR* kvSourceAccountFilter, BSTR* kvModDateFrom, BSTR* kvModDateTo) override;
 
  private:

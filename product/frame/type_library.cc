@@ -47,18 +47,17 @@ constexpr MemberDesc kPayrollDataMembers[] = {
 // _TextFile: the dates, the output file and delimiter, then the query options
 // the bridge reads. _XMLFile's GetXMLFile takes the same without the delimiter.
 
-#define VELMORA_QUERY_OPTIONS                                                               \
-  String("kvQueryType"), String("kvQuerySubtotalType"), String("fieldList"),                \
-      String("sumFieldList"), String("kvTransactionSubset"), String("kvPostingStatus"),     \
-      String("kvTransactionDetailLevel"), String("kvNameFilter"), String("kvNameTypeFilter"), \
-      String("kvNameTypeFilterLevel"), String("kvSummarySort"), String("kvDOWStart"),       \
-      String("kvAccountFilter"), String("kvSourceAccountFilter"), String("kvModDateFrom"),  \
+#define VELMORA_QUERY_OPTIONS                                                                                       \
+  String("kvQueryType"), String("kvQuerySubtotalType"), String("fieldList"), String("sumFieldList"),                \
+      String("kvTransactionSubset"), String("kvPostingStatus"), String("kvTransactionDetailLevel"),                 \
+      String("kvNameFilter"), String("kvNameTypeFilter"), String("kvNameTypeFilterLevel"), String("kvSummarySort"), \
+      String("kvDOWStart"), String("kvAccountFilter"), String("kvSourceAccountFilter"), String("kvModDateFrom"),    \
       String("kvModDateTo")
 
-constexpr ParamDesc kGetTextFileParams[] = {
-    Date("lowDate"), Date("highDate"), String("optputFileName"), String("delimiter"), VELMORA_QUERY_OPTIONS};
-constexpr ParamDesc kGetXMLFileParams[] = {
-    Date("lowDate"), Date("highDate"), String("optputFileName"), VELMORA_QUERY_OPTIONS};
+constexpr ParamDesc kGetTextFileParams[] = {Date("lowDate"), Date("highDate"), String("optputFileName"),
+                                            String("delimiter"), VELMORA_QUERY_OPTIONS};
+constexpr ParamDesc kGetXMLFileParams[] = {Date("lowDate"), Date("highDate"), String("optputFileName"),
+                                           VELMORA_QUERY_OPTIONS};
 #undef VELMORA_QUERY_OPTIONS
 
 static_assert(std::size(kGetTextFileParams) == 20);
@@ -120,8 +119,16 @@ const velcom::CoClassDesc kCoClasses[] = {
 }  // namespace
 
 const velcom::TypeLibDesc kCorvelleTypeLib{
-    "Corvelle", "Corvelle payroll and accounting data for workbooks", LIBID_Corvelle, 1, 3,
-    velcom::kLocaleUsEnglish, kReferences, kInterfaces, kEnums, kCoClasses,
+    "Corvelle",
+    "Corvelle payroll and accounting data for workbooks",
+    LIBID_Corvelle,
+    1,
+    3,
+    velcom::kLocaleUsEnglish,
+    kReferences,
+    kInterfaces,
+    kEnums,
+    kCoClasses,
 };
 
 }  // namespace velmora::frame

@@ -28,18 +28,31 @@ constexpr velcom::MemberCall kCalls[] = {
 const velcom::DispatchTable XMLFile::kDispatch{&kXMLFileInterface, kCalls};
 
 HRESULT XMLFile::GetXMLFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName, BSTR* kvQueryType,
-                            BSTR* kvQuerySubtotalType, BSTR* fieldList, BSTR* sumFieldList,
-                            BSTR* kvTransactionSubset, BSTR* kvPostingStatus,
-                            BSTR* kvTransactionDetailLevel, BSTR* kvNameFilter, BSTR* kvNameTypeFilter,
-                            BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort, BSTR* kvDOWStart,
+                            BSTR* kvQuerySubtotalType, BSTR* fieldList, BSTR* sumFieldList, BSTR* kvTransactionSubset,
+                            BSTR* kvPostingStatus, BSTR* kvTransactionDetailLevel, BSTR* kvNameFilter,
+                            BSTR* kvNameTypeFilter, BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort, BSTR* kvDOWStart,
                             BSTR* kvAccountFilter, BSTR* kvSourceAccountFilter, BSTR* kvModDateFrom,
                             BSTR* kvModDateTo) {
   return RunMember(this, [&] {
-    const void* const arguments[] = {lowDate, highDate, optputFileName, kvQueryType, kvQuerySubtotalType,
-                                     fieldList, sumFieldList, kvTransactionSubset, kvPostingStatus,
-                                     kvTransactionDetailLevel, kvNameFilter, kvNameTypeFilter,
-                                     kvNameTypeFilterLevel, kvSummarySort, kvDOWStart, kvAccountFilter,
-                                     kvSourceAccountFilter, kvModDateFrom, kvModDateTo};
+    const void* const arguments[] = {lowDate,
+                                     highDate,
+                                     optputFileName,
+                                     kvQueryType,
+                                     kvQuerySubtotalType,
+                                     fieldList,
+                                     sumFieldList,
+                                     kvTransactionSubset,
+                                     kvPostingStatus,
+                                     kvTransactionDetailLevel,
+                                     kvNameFilter,
+                                     kvNameTypeFilter,
+                                     kvNameTypeFilterLevel,
+                                     kvSummarySort,
+                                     kvDOWStart,
+                                     kvAccountFilter,
+                                     kvSourceAccountFilter,
+                                     kvModDateFrom,
+                                     kvModDateTo};
     for (const void* argument : arguments) {
       if (argument == nullptr) return velcom::E_POINTER;  // a vtable caller's missing argument
     }
@@ -87,14 +100,12 @@ HRESULT XMLFile::GetXMLFileAsString(BSTR* year, BSTR* result) {
   });
 }
 
-HRESULT XMLFile::GetInterfaceSafetyOptions(const velcom::IID* iid, velcom::DWORD* supported,
-                                           velcom::DWORD* enabled) {
+HRESULT XMLFile::GetInterfaceSafetyOptions(const velcom::IID* iid, velcom::DWORD* supported, velcom::DWORD* enabled) {
   if (!OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
   return GetSafetyOptions(LibrarySafetyFlags(), iid, supported, enabled);
 }
 
-HRESULT XMLFile::SetInterfaceSafetyOptions(const velcom::IID* iid, velcom::DWORD set_mask,
-                                           velcom::DWORD enabled) {
+HRESULT XMLFile::SetInterfaceSafetyOptions(const velcom::IID* iid, velcom::DWORD set_mask, velcom::DWORD enabled) {
   if (!OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
   return SetSafetyOptions(LibrarySafetyFlags(), iid, set_mask, enabled);
 }

@@ -12,11 +12,10 @@ class XMLFile final : public AutomationObject<XMLFile, _XMLFile, velcom::IObject
  public:
   static const velcom::DispatchTable kDispatch;
 
-  HRESULT GetXMLFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName, BSTR* kvQueryType,
-                     BSTR* kvQuerySubtotalType, BSTR* fieldList, BSTR* sumFieldList,
-                     BSTR* kvTransactionSubset, BSTR* kvPostingStatus, BSTR* kvTransactionDetailLevel,
-                     BSTR* kvNameFilter, BSTR* kvNameTypeFilter, BSTR* kvNameTypeFilterLevel,
-                     BSTR* kvSummarySort, BSTR* kvDOWStart, BSTR* kvAccountFilter,
+  HRESULT GetXMLFile(DATE* lowDate, DATE* highDate, BSTR* optputFileName, BSTR* kvQueryType, BSTR* kvQuerySubtotalType,
+                     BSTR* fieldList, BSTR* sumFieldList, BSTR* kvTransactionSubset, BSTR* kvPostingStatus,
+                     BSTR* kvTransactionDetailLevel, BSTR* kvNameFilter, BSTR* kvNameTypeFilter,
+                     BSTR* kvNameTypeFilterLevel, BSTR* kvSummarySort, BSTR* kvDOWStart, BSTR* kvAccountFilter,
                      BSTR* kvSourceAccountFilter, BSTR* kvModDateFrom, BSTR* kvModDateTo) override;
   HRESULT EmptySlot8() override { return velcom::E_NOTIMPL; }
   HRESULT EmptySlot9() override { return velcom::E_NOTIMPL; }
@@ -26,10 +25,8 @@ class XMLFile final : public AutomationObject<XMLFile, _XMLFile, velcom::IObject
   HRESULT GetXMLFileAsString(BSTR* year, BSTR* result) override;
 
   // IObjectSafety
-  HRESULT GetInterfaceSafetyOptions(const velcom::IID* iid, velcom::DWORD* supported,
-                                    velcom::DWORD* enabled) override;
-  HRESULT SetInterfaceSafetyOptions(const velcom::IID* iid, velcom::DWORD set_mask,
-                                    velcom::DWORD enabled) override;
+  HRESULT GetInterfaceSafetyOptions(const velcom::IID* iid, velcom::DWORD* supported, velcom::DWORD* enabled) override;
+  HRESULT SetInterfaceSafetyOptions(const velcom::IID* iid, velcom::DWORD set_mask, velcom::DWORD enabled) override;
 
  private:
   velcom::ComPtr<halyard::IHalyardLink> bridge_;

@@ -14,7 +14,8 @@ class LineBuffer {
  public:
   // Room for `size` more bytes, to be written at the pointer and committed.
   char* Room(std::size_t size) {
-    if (bytes_.size() - used_ < size) [[unlikely]] Grow(size);
+    if (bytes_.size() - used_ < size) [[unlikely]]
+      Grow(size);
     return bytes_.data() + used_;
   }
   void Commit(std::size_t size) { used_ += size; }

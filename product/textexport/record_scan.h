@@ -24,7 +24,7 @@ namespace record_scan {
 #if VELMORA_SCAN_SSE2
 inline constexpr std::size_t kStep = 16;
 using Chunk = __m128i;
-using Flags = unsigned;  // one bit per byte, byte 0 in bit 0
+using Flags = unsigned;               // one bit per byte, byte 0 in bit 0
 inline constexpr int kFlagShift = 1;  // from one byte's flag to the next one's
 inline constexpr int kLastByteShift = 15;
 inline constexpr Flags kFirstByte = 1;
@@ -166,13 +166,14 @@ class FieldFinder {
     const Flags nul = flags.nul, space = flags.space;
     // The field before this chunk ends with a space.
     if (nul & carry.after_space) return FieldAround(record, from, offset - 1);
-    const Flags found = flags.wanted | (space & ((nul << kFlagShift) | carry.after_nul)) |
-                        (space & (nul >> kFlagShift));
+    const Flags found =
+        flags.wanted | (space & ((nul << kFlagShift) | carry.after_nul)) | (space & (nul >> kFlagShift));
     if (found != 0) {
       // The field mostly starts and ends within the chunk, at its NULs around the byte.
       const std::size_t at = FirstFlagged(found);
       const Flags before = FlagsBefore(nul, at), after = FlagsAfter(nul, at);
-      const std::size_t field_begin = before ? offset + LastFlagged(before) + 1 : StartOfField(record, from, offset + at);
+      const std::size_t field_begin =
+          before ? offset + LastFlagged(before) + 1 : StartOfField(record, from, offset + at);
       const std::size_t field_end = after ? offset + FirstFlagged(after) : EndOfField(record, offset + at);
       // The NULs that follow the end of the record stand for its end.
       return {field_begin, std::min(field_end, record.size())};
@@ -205,7 +206,8 @@ inline void WriteWithNulsReplaced(std::string_view text, char delimiter, char* d
   const char* const end = p + text.size();
   const Chunk replacement = Broadcast(delimiter);
   if (text.size() >= kStep) {
-    for (; static_cast<std::size_t>(end - p) > kStep; p += kStep, dest += kStep) StoreReplaced(dest, Load(p), replacement);
+    for (; static_cast<std::size_t>(end - p) > kStep; p += kStep, dest += kStep)
+      StoreReplaced(dest, Load(p), replacement);
     // The last chunk ends with the text, over bytes already written.
     StoreReplaced(dest - (kStep - static_cast<std::size_t>(end - p)), Load(end - kStep), replacement);
     return;

@@ -2,13 +2,12 @@
 // delimited text file (comma-separated when the delimiter is a comma).
 #pragma once
 
-#include "product/acquire/query_settings.h"
-
 #include <string>
 
 #include "platform/bridge/halyard_link.h"
 #include "platform/com/com_ptr.h"
 #include "platform/sys/env.h"
+#include "product/acquire/query_settings.h"
 
 namespace velmora::textexport {
 

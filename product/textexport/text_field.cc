@@ -58,10 +58,10 @@ std::string_view TextFieldQuoter::QuoteUnwrapped(std::string_view field) {
     }
     return Wrapped(field, true);
   }
-  const bool holds_delimiter =
-      delimiter_.size() == 1
-          ? delimiter_start
-          : (delimiter_start && field.find(delimiter_) != std::string_view::npos) || TouchesDelimiterOf(field, delimiter_);
+  const bool holds_delimiter = delimiter_.size() == 1
+                                   ? delimiter_start
+                                   : (delimiter_start && field.find(delimiter_) != std::string_view::npos) ||
+                                         TouchesDelimiterOf(field, delimiter_);
   return blank_at_end || line_break || holds_delimiter ? Wrapped(field, false) : field;
 }
 

@@ -44,8 +44,7 @@ bool NextRecord(acquire::RecordFileReader& reader, std::string& record) {
 
 // The header and data records as lines; a file that ends before the header
 // is a query without data.
-void WriteRecords(velsys::Env& env, acquire::RecordFileReader& reader, std::string& record,
-                  TextLineWriter& lines) {
+void WriteRecords(velsys::Env& env, acquire::RecordFileReader& reader, std::string& record, TextLineWriter& lines) {
   if (!NextRecord(reader, record)) return;
   lines.WriteTextLine(record);
   while (NextRecord(reader, record)) {

@@ -16,8 +16,8 @@ void ThrowIfFailed(std::error_code error) {
   if (!error) return;
   const int number = velsys::RuntimeErrorFromSystemError(error);
   throw velsys::RuntimeError(number, "The text file could not be written completely (" +
-                                         std::string(velsys::RuntimeErrorDescription(number)) + ": " +
-                                         error.message() + ")");
+                                         std::string(velsys::RuntimeErrorDescription(number)) + ": " + error.message() +
+                                         ")");
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ std::string FileNameOf(std::string_view baseName, std::string_view extension) {
 // Only prefixes rooted at a drive or at the root ("\" or "/", the same
 // directory) are ever created.
 bool IsRooted(std::string_view prefix) {
-  return prefix.find(":\\") != std::string_view::npos ||
-         prefix.find(":/") != std::string_view::npos || (!prefix.empty() && velsys::IsPathSeparator(prefix.front()));
+  return prefix.find(":\\") != std::string_view::npos || prefix.find(":/") != std::string_view::npos ||
+         (!prefix.empty() && velsys::IsPathSeparator(prefix.front()));
 }
 
 }  // namespace
@@ -63,8 +63,7 @@ std::error_code TextOutputFile::Close() {
   return error_;
 }
 
-int PreparePath(velsys::Env& env, std::string& path, std::string_view baseName,
-                std::string_view extension) {
+int PreparePath(velsys::Env& env, std::string& path, std::string_view baseName, std::string_view extension) {
   int result = kOutputReady;
   if (!path.empty() && velsys::IsPathSeparator(path.back())) {
     path.append(FileNameOf(baseName, extension));
@@ -86,8 +85,7 @@ int PreparePath(velsys::Env& env, std::string& path, std::string_view baseName,
 int MakeDirectoryTree(velsys::Env& env, std::string_view directory) {
   std::string tree(directory);
   if (tree.empty() || !velsys::IsPathSeparator(tree.back())) tree.push_back(SeparatorOf(tree));
-  for (std::size_t at = tree.find_first_of("\\/"); at != std::string::npos;
-       at = tree.find_first_of("\\/", at + 1)) {
+  for (std::size_t at = tree.find_first_of("\\/"); at != std::string::npos; at = tree.find_first_of("\\/", at + 1)) {
     const std::string_view prefix = std::string_view(tree).substr(0, at);
     if (IsRooted(prefix) && !env.DirectoryExists(prefix) && env.CreateDirectory(prefix)) {
       return kCreateDirectoryFailed;
@@ -96,8 +94,8 @@ int MakeDirectoryTree(velsys::Env& env, std::string_view directory) {
   return kOutputReady;
 }
 
-OpenedOutputFile OpenOutputFile(velsys::Env& env, std::string& fileName,
-                                std::string_view baseName, std::string_view extension) {
+OpenedOutputFile OpenOutputFile(velsys::Env& env, std::string& fileName, std::string_view baseName,
+                                std::string_view extension) {
   fileName = std::string(TrimSpaces(fileName));
   if (fileName.empty()) fileName = FileNameOf(baseName, extension);
   OpenedOutputFile opened;

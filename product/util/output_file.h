@@ -16,8 +16,8 @@ namespace velmora::util {
 // Status codes of PreparePath, MakeDirectoryTree and OpenOutputFile.
 enum OutputFileStatus : int {
   kOutputReady = 1,
-  kOpenFailed = -1,         // opening the file failed
-  kDeleteFailed = -2,       // an existing file of that name cannot be replaced
+  kOpenFailed = -1,    // opening the file failed
+  kDeleteFailed = -2,  // an existing file of that name cannot be replaced
   kCreateDirectoryFailed = -3,
 };
 
@@ -57,8 +57,7 @@ struct OpenedOutputFile {
 // directory, gets "baseName.extension" appended, and a missing directory part
 // is created with MakeDirectoryTree. An existing file of the resulting name is
 // left as it is, for OpenOutputFile to replace.
-int PreparePath(velsys::Env& env, std::string& path, std::string_view baseName,
-                std::string_view extension);
+int PreparePath(velsys::Env& env, std::string& path, std::string_view baseName, std::string_view extension);
 
 // Creates every missing directory along the path that is rooted at a drive
 // ("C:\a\b") or at the root ("\a\b" as "/a/b"); other prefixes are never
@@ -72,7 +71,7 @@ int MakeDirectoryTree(velsys::Env& env, std::string_view directory);
 // kDeleteFailed when a file of that name exists and cannot be replaced (its
 // folder refuses new files, say), kOpenFailed for any other failure to open.
 // fileName holds the completed name afterwards.
-OpenedOutputFile OpenOutputFile(velsys::Env& env, std::string& fileName,
-                                std::string_view baseName, std::string_view extension);
+OpenedOutputFile OpenOutputFile(velsys::Env& env, std::string& fileName, std::string_view baseName,
+                                std::string_view extension);
 
 }  // namespace velmora::util

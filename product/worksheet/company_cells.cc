@@ -10,10 +10,10 @@
 namespace velmora::worksheet {
 
 const std::string_view kCompanyCellNames[22] = {
-    "KVLegalCompanyName", "KVLegalAddress1",  "KVLegalAddress2",      "KVLegalCity",        "KVLegalState",
-    "KVLegalZip",         "KVCurrentFiscalYear", "KVFederalID",       "KVRegistrationNumber", "KVCurrentTaxYear",
-    "KVLegalCountry",     "KVCompanyType",    "KVPayrollSubStatus",   "KVTaxFormName",      "KVCoCreateID",
-    "KVFileName",         "KVSerialNumber",   "KVCoFileGUID",         "KVProductFullName",  "KVProductSKUName",
+    "KVLegalCompanyName", "KVLegalAddress1",     "KVLegalAddress2",    "KVLegalCity",          "KVLegalState",
+    "KVLegalZip",         "KVCurrentFiscalYear", "KVFederalID",        "KVRegistrationNumber", "KVCurrentTaxYear",
+    "KVLegalCountry",     "KVCompanyType",       "KVPayrollSubStatus", "KVTaxFormName",        "KVCoCreateID",
+    "KVFileName",         "KVSerialNumber",      "KVCoFileGUID",       "KVProductFullName",    "KVProductSKUName",
     "KVStartupDirectory", "KVPayrollSub",
 };
 const std::string_view kVersionCellNames[3] = {"KVMajorVersion", "KVMinorVersion", "KVRelease"};

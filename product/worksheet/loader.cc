@@ -1,9 +1,9 @@
 #include "product/worksheet/loader.h"
 
+#include "platform/com/call_failure.h"
 #include "platform/com/hresult.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/record_file.h"
-#include "platform/com/call_failure.h"
 #include "product/worksheet/automation.h"
 #include "product/worksheet/cell_address.h"
 #include "product/worksheet/company_cells.h"
@@ -15,9 +15,9 @@ namespace {
 constexpr std::int32_t kProgressEvery = 56;
 
 [[noreturn]] void Unreadable(const std::string& file_name, int error) {
-  throw velcom::CallFailure(velcom::RuntimeErrorHr(error),
-                          "The record file " + file_name + " could not be read (" +
-                              std::string(velsys::RuntimeErrorDescription(error)) + ")");
+  throw velcom::CallFailure(velcom::RuntimeErrorHr(error), "The record file " + file_name + " could not be read (" +
+                                                               std::string(velsys::RuntimeErrorDescription(error)) +
+                                                               ")");
 }
 
 int FieldCount(std::string_view record) {
@@ -51,9 +51,7 @@ int NextRecord(acquire::RecordFileReader& reader, const std::string& file_name, 
 
 }  // namespace
 
-RowWriter::RowWriter(velcom::IDispatch* worksheet) : worksheet_(worksheet) {
-  IdOf(worksheet, u"Range", &range_id_);
-}
+RowWriter::RowWriter(velcom::IDispatch* worksheet) : worksheet_(worksheet) { IdOf(worksheet, u"Range", &range_id_); }
 
 void RowWriter::SetCell(std::int32_t row, int column, std::string_view value) {
   Variant range;
@@ -66,9 +64,9 @@ void RowWriter::WriteRow(std::int32_t row, std::string_view record) {
   const int fields = FieldCount(record);
   if (fields > kMaxColumns)
     throw velcom::CallFailure(velcom::RuntimeErrorHr(velsys::kErrInvalidProcedureCall),
-                            "A record of " + std::to_string(fields) + " fields is wider than a worksheet's " +
-                                std::to_string(kMaxColumns) + " columns; row " + std::to_string(row) +
-                                " was not written");
+                              "A record of " + std::to_string(fields) + " fields is wider than a worksheet's " +
+                                  std::to_string(kMaxColumns) + " columns; row " + std::to_string(row) +
+                                  " was not written");
   int column = 1;
   for (std::size_t start = 1;;) {
     const acquire::Field field = acquire::NextField(record, start);

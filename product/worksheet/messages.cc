@@ -24,8 +24,9 @@ std::string TooMuchDataMessage(std::int64_t records, std::int64_t rows, std::int
             "format.";
     text += kEnd;
     text += kEnd;
-    text += "To change the workbook format, first use Save As to save this workbook in the 'Excel Macro-Enabled "
-            "Workbook (*.xlsm)' format, ";
+    text +=
+        "To change the workbook format, first use Save As to save this workbook in the 'Excel Macro-Enabled "
+        "Workbook (*.xlsm)' format, ";
     text += kEnd;
     text += "then close and reopen it and try again.";
   } else {

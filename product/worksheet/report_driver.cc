@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/com/call_failure.h"
 #include "product/acquire/query_options_change.h"
 #include "product/acquire/query_step.h"
 #include "product/acquire/record_file.h"
 #include "product/acquire/temp_record_file.h"
-#include "platform/com/call_failure.h"
 #include "product/worksheet/automation.h"
 #include "product/worksheet/loader.h"
 #include "product/worksheet/messages.h"
@@ -16,8 +16,8 @@
 namespace velmora::worksheet {
 namespace {
 
-constexpr std::int32_t kCursorWait = 2;        // xlWait
-constexpr std::int32_t kCursorDefault = -4143; // xlDefault
+constexpr std::int32_t kCursorWait = 2;         // xlWait
+constexpr std::int32_t kCursorDefault = -4143;  // xlDefault
 
 void Check(const CallResult& r) {
   if (!r.ok()) throw velcom::CallFailure(r.status, r.description);
@@ -53,8 +53,8 @@ class RestoreOnExit {
 
 }  // namespace
 
-void RunWorksheetReport(velsys::Env& env, ReportState& state, IDispatch* worksheet, double low_date,
-                        double high_date, const std::optional<acquire::WorksheetQuery>& query) {
+void RunWorksheetReport(velsys::Env& env, ReportState& state, IDispatch* worksheet, double low_date, double high_date,
+                        const std::optional<acquire::WorksheetQuery>& query) {
   // The options stay this report's until the bridge has read them, and go
   // back to what they were if the report fails.
   acquire::QueryOptionsChange options(env);
@@ -76,8 +76,8 @@ void RunWorksheetReport(velsys::Env& env, ReportState& state, IDispatch* workshe
     if (auto made = acquire::TempRecordFile::Make(env, acquire::kExportTempPrefix))
       record_file.emplace(std::move(*made));
     if (!record_file) {
-      env.ShowMessageBox({std::string(kMessageTitle), std::string(kNoTempNameMessage),
-                          velsys::MessageBoxButtons::kOk, velsys::MessageBoxIcon::kNone});
+      env.ShowMessageBox({std::string(kMessageTitle), std::string(kNoTempNameMessage), velsys::MessageBoxButtons::kOk,
+                          velsys::MessageBoxIcon::kNone});
       return nullptr;
     }
     return &record_file->path();

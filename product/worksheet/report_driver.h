@@ -16,7 +16,7 @@ namespace velmora::worksheet {
 // What a PayrollData instance keeps between calls.
 struct ReportState {
   velcom::ComPtr<halyard::IHalyardLink> bridge;  // the newest bridge object
-  velcom::ComPtr<velcom::IDispatch> excel;      // the application of the last worksheet
+  velcom::ComPtr<velcom::IDispatch> excel;       // the application of the last worksheet
 };
 
 // GetPayrollData (no query: the bridge runs what the settings store holds)

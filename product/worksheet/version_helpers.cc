@@ -19,8 +19,8 @@ std::int32_t MajorVersionFromText(std::string_view version_text) {
 }
 
 std::string VersionString(std::int32_t app_num) {
-  static constexpr std::array<std::pair<std::int32_t, const char*>, 5> kReleases = {{
-      {8, "97"}, {9, "2000"}, {10, "2002"}, {11, "2003"}, {12, "2007"}}};
+  static constexpr std::array<std::pair<std::int32_t, const char*>, 5> kReleases = {
+      {{8, "97"}, {9, "2000"}, {10, "2002"}, {11, "2003"}, {12, "2007"}}};
   for (const auto& [number, name] : kReleases) {
     if (number == app_num) return name;
   }

@@ -10,14 +10,14 @@ namespace velmora::xmlexport {
 
 // The eight address texts of a record, in the order their blocks are written.
 enum class AddressText : int {
-  kNameBilling,              // Address, Billing, Name
-  kNameShipping,             // Address, Shipping, Name
-  kTransactionBilling,       // Address, Billing, Transaction
-  kTransactionShipping,      // Address, Shipping, Transaction
-  kNameBillingLines,         // Address_Lines, Billing, Name
-  kNameShippingLines,        // Address_Lines, Shipping, Name
-  kTransactionBillingLines,  // Address_Lines, Billing, Transaction
-  kTransactionShippingLines, // Address_Lines, Shipping, Transaction
+  kNameBilling,               // Address, Billing, Name
+  kNameShipping,              // Address, Shipping, Name
+  kTransactionBilling,        // Address, Billing, Transaction
+  kTransactionShipping,       // Address, Shipping, Transaction
+  kNameBillingLines,          // Address_Lines, Billing, Name
+  kNameShippingLines,         // Address_Lines, Shipping, Name
+  kTransactionBillingLines,   // Address_Lines, Billing, Transaction
+  kTransactionShippingLines,  // Address_Lines, Shipping, Transaction
 };
 inline constexpr int kAddressTextCount = 8;
 

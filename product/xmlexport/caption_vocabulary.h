@@ -9,17 +9,17 @@
 namespace velmora::xmlexport {
 
 enum class ValueTreatment {
-  kDate,              // a readable date as "YYYY-MM-DD", then escaped
-  kDateTime,          // a readable date as "YYYY-MM-DDThh:mm:ss", then escaped
-  kItemTable,         // a colon table, rows named after the column less one character
-  kTaxTable,          // a colon table, rows named after the column less two characters
-  kDirectDepositTable,// a colon table, rows named "DD_Account"
-  kTaxLaws,           // a tax-law list
-  kMarkup,            // markup, kept as it is (when it is well-formed)
-  kTaxLine,           // one "<" and one ">" around the value dropped, then escaped
-  kTransactionId,     // escaped, and tested for the start of a transaction
-  kLooseDate,         // a date-looking text as "YYYY-MM-DD", anything else escaped
-  kPlain,             // escaped
+  kDate,                // a readable date as "YYYY-MM-DD", then escaped
+  kDateTime,            // a readable date as "YYYY-MM-DDThh:mm:ss", then escaped
+  kItemTable,           // a colon table, rows named after the column less one character
+  kTaxTable,            // a colon table, rows named after the column less two characters
+  kDirectDepositTable,  // a colon table, rows named "DD_Account"
+  kTaxLaws,             // a tax-law list
+  kMarkup,              // markup, kept as it is (when it is well-formed)
+  kTaxLine,             // one "<" and one ">" around the value dropped, then escaped
+  kTransactionId,       // escaped, and tested for the start of a transaction
+  kLooseDate,           // a date-looking text as "YYYY-MM-DD", anything else escaped
+  kPlain,               // escaped
 };
 
 // The treatment of the first rule whose captions match; kLooseDate for any

@@ -98,8 +98,7 @@ void WriteRegistration(ElementLines& lines, const CompanyRecord& company) {
     return;
   }
   std::string version;
-  const std::string number =
-      util::SplitAtDelimiter(registration.substr(0, registration.size() - 1), version, "(");
+  const std::string number = util::SplitAtDelimiter(registration.substr(0, registration.size() - 1), version, "(");
   lines.Element("Registration_Number", number);
   lines.Element("Product_Number", company[kProductNumber]);
   lines.Tag("<KV_Version>");

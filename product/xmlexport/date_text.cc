@@ -66,8 +66,7 @@ std::optional<velsys::CivilDateTime> BridgeDate(std::string_view text) {
     when.hour = DigitsAt(text, 11, 2);
     when.minute = DigitsAt(text, 14, 2);
     when.second = DigitsAt(text, 17, 2);
-    if (when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 || when.second < 0 ||
-        when.second > 59) {
+    if (when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 || when.second < 0 || when.second > 59) {
       return std::nullopt;
     }
   }

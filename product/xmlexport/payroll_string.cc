@@ -112,8 +112,8 @@ velcom::Bstr GetXMLFileAsString(velsys::Env& env, velcom::ComPtr<halyard::IHalya
                                 std::string_view year) {
   auto document = acquire::TempRecordFile::Make(env, acquire::kPayrollStringTempPrefix);
   if (!document) {
-    env.ShowMessageBox({std::string(kMessageTitle), std::string(kNoTempFileMessage),
-                        velsys::MessageBoxButtons::kOk, velsys::MessageBoxIcon::kCritical});
+    env.ShowMessageBox({std::string(kMessageTitle), std::string(kNoTempFileMessage), velsys::MessageBoxButtons::kOk,
+                        velsys::MessageBoxIcon::kCritical});
     return {};
   }
   const std::string text(year);

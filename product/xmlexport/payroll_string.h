@@ -17,8 +17,7 @@ namespace velmora::xmlexport {
 // the export's own failures are thrown as GetXMLFile throws them. The
 // temporary file is deleted on every path. Without a temporary name the
 // engine's message is shown and the result is empty.
-velcom::Bstr GetXMLFileAsString(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge,
-                                std::string_view year);
+velcom::Bstr GetXMLFileAsString(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge, std::string_view year);
 
 // The text of a file with every CR LF removed, as UTF-16 from the code page;
 // the file is read twice (to size the result, then to fill it) so that the

@@ -2,12 +2,11 @@
 // the record file the bridge wrote.
 #pragma once
 
-#include "product/acquire/query_settings.h"
-
 #include <string>
 #include <string_view>
 
 #include "platform/sys/env.h"
+#include "product/acquire/query_settings.h"
 #include "product/xmlexport/document_output.h"
 
 namespace velmora::xmlexport {

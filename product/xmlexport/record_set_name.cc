@@ -28,8 +28,8 @@ constexpr QueryRecordSet kListRecordSets[] = {
     {"", "Row"},
 };
 
-constexpr std::string_view kTransactionLists[] = {
-    "kvPayrollList", "kvTransactionListGeneral", "kvTransactionListGeneralCashBasis"};
+constexpr std::string_view kTransactionLists[] = {"kvPayrollList", "kvTransactionListGeneral",
+                                                  "kvTransactionListGeneralCashBasis"};
 
 // Columns whose presence makes summary rows detail targets.
 constexpr std::string_view kDetailIdColumns[] = {"DETAIL_ID", "TARG_ID", "DETAILID"};

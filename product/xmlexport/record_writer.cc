@@ -35,10 +35,8 @@ bool IsBounded(ValueTreatment treatment) {
     case ValueTreatment::kItemTable:
     case ValueTreatment::kTaxTable:
     case ValueTreatment::kDirectDepositTable:
-    case ValueTreatment::kTaxLaws:
-      return false;
-    default:
-      return true;
+    case ValueTreatment::kTaxLaws: return false;
+    default: return true;
   }
 }
 
@@ -124,10 +122,8 @@ char* RecordWriter::WriteValue(const ColumnPlan& plan, std::string_view raw, cha
     case ValueTreatment::kMarkup:
       if (IsWellFormedFragment(raw)) return WriteMarkupFragment(out, raw);
       break;
-    case ValueTreatment::kTaxLine:
-      return WriteXmlEscaped(out, WithoutAngleBrackets(raw));
-    default:
-      break;
+    case ValueTreatment::kTaxLine: return WriteXmlEscaped(out, WithoutAngleBrackets(raw));
+    default: break;
   }
   return WriteXmlEscaped(out, raw);
 }
@@ -136,14 +132,9 @@ void RecordWriter::TreatValue(const ColumnPlan& plan, std::string_view raw, std:
   switch (plan.treatment) {
     case ValueTreatment::kItemTable:
     case ValueTreatment::kTaxTable:
-    case ValueTreatment::kDirectDepositTable:
-      target.append(TableXml(plan.table_row, raw));
-      return;
-    case ValueTreatment::kTaxLaws:
-      target.append(TaxLawsXml(raw));
-      return;
-    default:
-      break;
+    case ValueTreatment::kDirectDepositTable: target.append(TableXml(plan.table_row, raw)); return;
+    case ValueTreatment::kTaxLaws: target.append(TaxLawsXml(raw)); return;
+    default: break;
   }
   const std::size_t old_size = target.size();
   target.resize(old_size + raw.size() * kEscapedBytesPerByte + kIsoDateTimeSize);
@@ -173,8 +164,8 @@ char* RecordWriter::WriteRecordStart(char* out, std::int32_t recordNumber) const
   return Copy(out, kIndexClose);
 }
 
-void RecordWriter::WriteTransactionRecord(std::string_view record, std::int32_t recordNumber,
-                                          TransactionState& state, DocumentOutput& out) {
+void RecordWriter::WriteTransactionRecord(std::string_view record, std::int32_t recordNumber, TransactionState& state,
+                                          DocumentOutput& out) {
   if (transaction_mode_) {
     WriteGroupedRecord(record, recordNumber, state, out);
   } else {

@@ -44,7 +44,7 @@ class RecordWriter {
 
  private:
   struct ColumnPlan {
-    std::string caption;  // trimmed and upper-cased, as the vocabulary is compared
+    std::string caption;    // trimmed and upper-cased, as the vocabulary is compared
     std::string open_tag;   // "<element>"
     std::string close_tag;  // "</element>" LF
     std::string table_row;  // the row element of a colon table

@@ -109,7 +109,8 @@ bool WordNeedsEscaping(std::uint64_t word) {
   const auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   std::uint64_t flags = word & kHighs;
   flags |= (word - kOnes * 0x20) & ~word & kHighs;
-  for (const char c : {'&', '<', '>', '\'', '"'}) flags |= has_zero_byte(word ^ (kOnes * static_cast<unsigned char>(c)));
+  for (const char c : {'&', '<', '>', '\'', '"'})
+    flags |= has_zero_byte(word ^ (kOnes * static_cast<unsigned char>(c)));
   return flags != 0;
 }
 
@@ -182,7 +183,10 @@ char* WriteClassified(char* out, std::string_view text, const std::array<ByteCla
     for (const std::size_t stop = std::min(text.size(), i + 8); i < stop;) {
       const char c = data[i];
       switch (classes[static_cast<unsigned char>(c)]) {
-        case ByteClass::kCopy: *out++ = c; ++i; break;
+        case ByteClass::kCopy:
+          *out++ = c;
+          ++i;
+          break;
         case ByteClass::kMarkup: {
           const std::string_view entity = EntityOf(c);
           std::memcpy(out, entity.data(), entity.size());
@@ -190,8 +194,15 @@ char* WriteClassified(char* out, std::string_view text, const std::array<ByteCla
           ++i;
           break;
         }
-        case ByteClass::kCarriage: std::memcpy(out, "&#13;", 5); out += 5; ++i; break;
-        case ByteClass::kForbidden: *out++ = '?'; ++i; break;
+        case ByteClass::kCarriage:
+          std::memcpy(out, "&#13;", 5);
+          out += 5;
+          ++i;
+          break;
+        case ByteClass::kForbidden:
+          *out++ = '?';
+          ++i;
+          break;
         case ByteClass::kNonAscii: out = WriteNonAscii(out, text, i); break;
       }
     }
@@ -207,8 +218,7 @@ void AppendClassified(std::string& out, std::string_view text, const std::array<
 }
 
 bool IsAsciiNameCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
 
 bool CanStartName(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }

@@ -4,10 +4,10 @@
 // reached late-bound.
 #pragma once
 
+#include <pybind11/pybind11.h>
+
 #include <memory>
 #include <string>
-
-#include <pybind11/pybind11.h>
 
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
@@ -23,8 +23,8 @@ class ClientObject {
   static std::shared_ptr<ClientObject> Create(const std::string& progid);
   static std::shared_ptr<ClientObject> LateBound(velcom::ComPtr<velcom::IDispatch> object);
 
-  ClientObject(velcom::ComPtr<velcom::IDispatch> object, velcom::TypeLibHandle lib,
-               const velcom::InterfaceDesc* iface, std::string name);
+  ClientObject(velcom::ComPtr<velcom::IDispatch> object, velcom::TypeLibHandle lib, const velcom::InterfaceDesc* iface,
+               std::string name);
   ~ClientObject();
 
   // A member with a result returns it; one without returns the value of

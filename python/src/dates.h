@@ -2,9 +2,9 @@
 // 1899-12-30, the time as the fraction).
 #pragma once
 
-#include <optional>
-
 #include <pybind11/pybind11.h>
+
+#include <optional>
 
 #include "platform/com/types.h"
 

@@ -44,8 +44,9 @@ std::unique_ptr<PythonUiSink>& InstalledSink() {
 }  // namespace
 
 void AddMessageBoxFunctions(py::module_& m) {
-  m.def("_message_box_count", [] { return velsys::MessageBoxCount(); },
-        "How many message boxes the component has shown in this process");
+  m.def(
+      "_message_box_count", [] { return velsys::MessageBoxCount(); },
+      "How many message boxes the component has shown in this process");
   m.def(
       "_set_message_box_handler",
       [](py::object handler) {

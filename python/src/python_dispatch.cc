@@ -133,8 +133,8 @@ class PythonDispatch final : public velcom::IDispatch {
 
   HRESULT QueryInterface(const velcom::IID& iid, void** out) override {
     if (out == nullptr) return velcom::E_POINTER;
-    const bool ours = iid == velcom::IID_IUnknown || iid == velcom::IID_IDispatch || iid == declared_ ||
-                      iid == IID_PythonObject;
+    const bool ours =
+        iid == velcom::IID_IUnknown || iid == velcom::IID_IDispatch || iid == declared_ || iid == IID_PythonObject;
     *out = ours ? static_cast<velcom::IDispatch*>(this) : nullptr;
     if (!ours) return velcom::E_NOINTERFACE;
     AddRef();
@@ -175,7 +175,8 @@ class PythonDispatch final : public velcom::IDispatch {
     const bool put = (flags & (velcom::DISPATCH_PROPERTYPUT | velcom::DISPATCH_PROPERTYPUTREF)) != 0;
     // The only named argument there is: the value of a put.
     if (dp.cNamedArgs > (put ? 1u : 0u) || dp.cNamedArgs > dp.cArgs) return velcom::DISP_E_NONAMEDARGS;
-    if (dp.cNamedArgs == 1 && (dp.rgdispidNamedArgs == nullptr || dp.rgdispidNamedArgs[0] != velcom::DISPID_PROPERTYPUT))
+    if (dp.cNamedArgs == 1 &&
+        (dp.rgdispidNamedArgs == nullptr || dp.rgdispidNamedArgs[0] != velcom::DISPID_PROPERTYPUT))
       return velcom::DISP_E_PARAMNOTFOUND;
     if (put && dp.cArgs == 0) return velcom::DISP_E_BADPARAMCOUNT;
 
@@ -199,7 +200,8 @@ class PythonDispatch final : public velcom::IDispatch {
       if (put) {
         if (args.size() != 0) return velcom::DISP_E_BADPARAMCOUNT;  // no indexed properties
         const py::object& name = attribute;
-        if (PyObject_SetAttr(object_.ptr(), name.ptr(), ToPython(dp.rgvarg[0]).ptr()) != 0) throw py::error_already_set();
+        if (PyObject_SetAttr(object_.ptr(), name.ptr(), ToPython(dp.rgvarg[0]).ptr()) != 0)
+          throw py::error_already_set();
         return velcom::S_OK;
       }
       if (!attribute) return velcom::DISP_E_MEMBERNOTFOUND;
@@ -247,7 +249,8 @@ class PythonDispatch final : public velcom::IDispatch {
 }  // namespace
 
 velcom::ComPtr<velcom::IDispatch> WrapPythonObject(py::object object, const velcom::IID* declared) {
-  return velcom::ComPtr<velcom::IDispatch>::Attach(std::make_unique<PythonDispatch>(std::move(object), declared).release());
+  return velcom::ComPtr<velcom::IDispatch>::Attach(
+      std::make_unique<PythonDispatch>(std::move(object), declared).release());
 }
 
 py::object PythonObjectOf(velcom::IUnknown* object) {

@@ -15,8 +15,8 @@ using velcom::Variant;
 py::object StringToPython(velcom::BSTR text) {
   int little_endian = -1;
   const velcom::UINT length = velcom::SysStringLen(text);
-  PyObject* out = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text ? text : u""), 2 * length, "replace",
-                                        &little_endian);
+  PyObject* out =
+      PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text ? text : u""), 2 * length, "replace", &little_endian);
   if (out == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(out);
 }

@@ -1,12 +1,13 @@
 // The exports store a query's options where the bridge reads them: under the
 // contract's application, section and keys, in the contract's order.
+#include "platform/bridge/contract/option_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/bridge/contract/option_keys.h"
 #include "product/acquire/query_settings.h"
 #include "tests/sys/test_env.h"
 

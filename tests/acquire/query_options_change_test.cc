@@ -92,8 +92,8 @@ TEST_F(QueryOptionsChangeTest, WhatAnotherExportWroteWhileTheLockWasFreeStays) {
     Save("fieldList", "");
     change.Unlock();
   }
-  EXPECT_EQ(Stored(), (Options{{"kvQueryType", "kvVendorNames"}, {"fieldList", "Date, Amount"},
-                               {"kvSummarySort", "True"}}));
+  EXPECT_EQ(Stored(),
+            (Options{{"kvQueryType", "kvVendorNames"}, {"fieldList", "Date, Amount"}, {"kvSummarySort", "True"}}));
 }
 
 }  // namespace

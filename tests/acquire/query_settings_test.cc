@@ -18,8 +18,8 @@ using Writes = std::vector<std::pair<std::string, std::string>>;
 class RecordingEnv : public velsys::EnvWrapper {
  public:
   explicit RecordingEnv(int fail_at = 0) : EnvWrapper(velsys::Env::Default()), fail_at_(fail_at) {}
-  std::error_code SaveSetting(std::string_view application, std::string_view section,
-                              std::string_view key, std::string_view value) override {
+  std::error_code SaveSetting(std::string_view application, std::string_view section, std::string_view key,
+                              std::string_view value) override {
     EXPECT_EQ(application, "VAROZAVU");
     EXPECT_EQ(section, "Options");
     if (++calls_ == fail_at_) return std::make_error_code(std::errc::permission_denied);
@@ -41,12 +41,19 @@ TEST(AcquireQuerySettings, WritesTheKeysInOrderAndOnlyForKnownOptions) {
     std::int32_t basis, subset, detail;
     Writes expected;
   } cases[] = {
-      {1, 2, 3, {{"kvQueryType", kGeneral}, {"kvTransactionSubset", "allSalesDetail"},
-                 {"kvTransactionDetailLevel", "detailOnly"}}},
-      {2, 1, 1, {{"kvQueryType", kCash}, {"kvTransactionSubset", ""},
-                 {"kvTransactionDetailLevel", ""}}},
-      {7, 3, 2, {{"kvQueryType", kGeneral}, {"kvTransactionSubset", "allPurchasesDetail"},
-                 {"kvTransactionDetailLevel", "summaryOnly"}}},
+      {1,
+       2,
+       3,
+       {{"kvQueryType", kGeneral},
+        {"kvTransactionSubset", "allSalesDetail"},
+        {"kvTransactionDetailLevel", "detailOnly"}}},
+      {2, 1, 1, {{"kvQueryType", kCash}, {"kvTransactionSubset", ""}, {"kvTransactionDetailLevel", ""}}},
+      {7,
+       3,
+       2,
+       {{"kvQueryType", kGeneral},
+        {"kvTransactionSubset", "allPurchasesDetail"},
+        {"kvTransactionDetailLevel", "summaryOnly"}}},
       {0, 4, 0, {{"kvQueryType", kGeneral}, {"kvTransactionSubset", "allCashDisbursementsDetail"}}},
       {-1, 5, 4, {{"kvQueryType", kGeneral}, {"kvTransactionSubset", "allCashReceiptsDetail"}}},
       {2, 0, 4, {{"kvQueryType", kCash}}},

@@ -43,22 +43,32 @@ TEST(QueryStep, StoresTheQueryBeforeTheRecordFileIsNamed) {
   options[Option::kQuerySubtotalType] = "summaryRows";
   options[Option::kFieldList] = "Name";
   const auto with_options = [](std::string type) {
-    return Writes{{"kvQueryType", type},        {"kvQuerySubtotalType", "summaryRows"},
-                  {"kvTransactionSubset", ""},  {"kvPostingStatus", ""},
-                  {"kvTransactionDetailLevel", ""}, {"kvNameFilter", ""},
-                  {"kvNameTypeFilter", ""},     {"kvNameTypeFilterLevel", ""},
-                  {"kvSummarySort", ""},        {"kvDOWStart", ""},
-                  {"kvAccountFilter", ""},      {"kvSourceAccountFilter", ""},
-                  {"kvModDateFrom", ""},        {"kvModDateTo", ""},
-                  {"fieldList", "Name"},        {"sumFieldList", ""}};
+    return Writes{{"kvQueryType", type},
+                  {"kvQuerySubtotalType", "summaryRows"},
+                  {"kvTransactionSubset", ""},
+                  {"kvPostingStatus", ""},
+                  {"kvTransactionDetailLevel", ""},
+                  {"kvNameFilter", ""},
+                  {"kvNameTypeFilter", ""},
+                  {"kvNameTypeFilterLevel", ""},
+                  {"kvSummarySort", ""},
+                  {"kvDOWStart", ""},
+                  {"kvAccountFilter", ""},
+                  {"kvSourceAccountFilter", ""},
+                  {"kvModDateFrom", ""},
+                  {"kvModDateTo", ""},
+                  {"fieldList", "Name"},
+                  {"sumFieldList", ""}};
   };
   const StepCase cases[] = {
       {"list query", ExportQuery{"kvEmployees", &options}, with_options("kvEmployees"), 10},
       {"blank type", ExportQuery{"  ", &options}, with_options("kvTransactionListGeneral"), 10},
       {"company query", ExportQuery{" KVCOINFO ", &options}, with_options("kvTransactionListGeneral"), 20},
       {"type alone", ExportQuery{"kvCOA"}, {{"kvQueryType", "kvCOA"}}, 10},
-      {"worksheet query", WorksheetQuery{2, 3, 9},
-       {{"kvQueryType", "kvTransactionListGeneralCashBasis"}, {"kvTransactionSubset", "allPurchasesDetail"}}, 10},
+      {"worksheet query",
+       WorksheetQuery{2, 3, 9},
+       {{"kvQueryType", "kvTransactionListGeneralCashBasis"}, {"kvTransactionSubset", "allPurchasesDetail"}},
+       10},
       {"the store as it is", std::monostate{}, {}, 10},
   };
   for (const StepCase& c : cases) {

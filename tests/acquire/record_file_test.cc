@@ -108,7 +108,11 @@ TEST_F(AcquireRecordFile, RecordsRoundTripInTheCodePage) {
        {std::string("2\0Caf\u00E9 Ltd\0\0Paris", 17), "NAME\0AMOUNT", std::string("a\0", 2),
         "\u20AC 5 \u201Cquoted\u201D"},
        "\x80 5 \x93quoted\x94"},
-      {"1250", {"Zak\u0142ad \u0141\u00F3d\u017A"}, "Zak\xB3" "ad \xA3\xF3" "d\x9F"},
+      {"1250",
+       {"Zak\u0142ad \u0141\u00F3d\u017A"},
+       "Zak\xB3"
+       "ad \xA3\xF3"
+       "d\x9F"},
       {"1251", {"\u0416\u0438\u0432"}, "\xC6\xE8\xE2"},
   };
   for (const auto& c : cases) {
@@ -159,17 +163,20 @@ TEST_F(AcquireRecordFile, BadFilesNeverOverreachTheFile) {
   } cases[] = {
       {"empty file", "", {{kNoFurtherRecord, ""}}, false},
       {"zero length ending the file", Scrambled("ok") + LengthOnly(0), {{0, "ok"}, {kNoFurtherRecord, ""}}, false},
-      {"zero length, then a record", Scrambled("ok") + LengthOnly(0) + Scrambled("lost"),
-       {{0, "ok"}, {kBytesAfterZeroLength, ""}}, false},
+      {"zero length, then a record",
+       Scrambled("ok") + LengthOnly(0) + Scrambled("lost"),
+       {{0, "ok"}, {kBytesAfterZeroLength, ""}},
+       false},
       {"zero length, then one byte", LengthOnly(0) + "\x01", {{kBytesAfterZeroLength, ""}}, false},
       {"zero length, then another", LengthOnly(0) + LengthOnly(0), {{kBytesAfterZeroLength, ""}}, false},
       {"cut inside the length", Scrambled("ok") + "\x05\x00", {{0, "ok"}, {kNoFurtherRecord, ""}}, true},
-      {"cut inside the text", Scrambled("whole") + Scrambled("truncated").substr(0, 8),
-       {{0, "whole"}, {0, "trun"}, {kNoFurtherRecord, ""}}, true},
+      {"cut inside the text",
+       Scrambled("whole") + Scrambled("truncated").substr(0, 8),
+       {{0, "whole"}, {0, "trun"}, {kNoFurtherRecord, ""}},
+       true},
       {"negative length", LengthOnly(-1) + "abc", {{5, ""}}, false},
       {"most negative length", LengthOnly(INT32_MIN), {{5, ""}}, false},
-      {"huge length", LengthOnly(INT32_MAX) + Scrambled("xyz").substr(4), {{0, "xyz"}, {kNoFurtherRecord, ""}},
-       true},
+      {"huge length", LengthOnly(INT32_MAX) + Scrambled("xyz").substr(4), {{0, "xyz"}, {kNoFurtherRecord, ""}}, true},
   };
   for (const auto& c : cases) {
     auto reader = OpenBytes(c.bytes);
@@ -187,8 +194,8 @@ TEST_F(AcquireRecordFile, BytesAfterAZeroLengthStayUnreadable) {
   // Also where the zero length ends the read buffer, and from a file that
   // does not know its size.
   const std::string filler(256 * 1024 - 8, 'f');
-  const std::string bytes = LengthOnly(static_cast<std::int32_t>(filler.size())) + filler + LengthOnly(0) +
-                            Scrambled("after");
+  const std::string bytes =
+      LengthOnly(static_cast<std::int32_t>(filler.size())) + filler + LengthOnly(0) + Scrambled("after");
   for (const bool size_known : {true, false}) {
     RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
                             velsys::CodePage::Default());
@@ -230,9 +237,8 @@ class StreamingFile : public velsys::ReadableFile {
 };
 
 TEST_F(AcquireRecordFile, StreamOfUnknownSizeGrowsOnlyAsFarAsItReads) {
-  RecordFileReader reader(
-      std::make_unique<StreamingFile>(LengthOnly(INT32_MAX) + std::string(3000, 'q'), false),
-      velsys::CodePage::Default());
+  RecordFileReader reader(std::make_unique<StreamingFile>(LengthOnly(INT32_MAX) + std::string(3000, 'q'), false),
+                          velsys::CodePage::Default());
   std::string text;
   EXPECT_EQ(reader.ReadRecord(text), 0);
   EXPECT_EQ(text.size(), 3000u);
@@ -324,8 +330,7 @@ TEST_F(AcquireRecordFile, WriterRefusesWhatTheFileCannotHold) {
   EXPECT_FALSE(writer->Close());
   EXPECT_EQ(ReadFile(path_), Scrambled("?") + Scrambled(std::string("a\0\0c", 4)));
 
-  auto full = RecordFileWriter(velsys::OpenHostFileForWriting("/dev/full", error),
-                               velsys::CodePage::Default());
+  auto full = RecordFileWriter(velsys::OpenHostFileForWriting("/dev/full", error), velsys::CodePage::Default());
   full.WriteRecord("lost");
   EXPECT_EQ(full.Close(), std::errc::no_space_on_device);
 }
@@ -338,10 +343,9 @@ TEST(AcquireNextField, SplitsAtNul) {
     std::string field;
     std::size_t next;
   } cases[] = {
-      {"a\0b"s, 1, "a", 3},  {"a\0b"s, 3, "b", 0},    {"a\0"s, 1, "a", 3},
-      {"a\0"s, 3, "", 0},    {"", 1, "", 0},          {"\0"s, 1, "", 2},
-      {"\0"s, 2, "", 0},     {"abc", 2, "bc", 0},     {"a\0\0b"s, 3, "", 4},
-      {"abc", 0, "abc", 0},  {"abc", 9, "", 0},
+      {"a\0b"s, 1, "a", 3},  {"a\0b"s, 3, "b", 0}, {"a\0"s, 1, "a", 3}, {"a\0"s, 3, "", 0},
+      {"", 1, "", 0},        {"\0"s, 1, "", 2},    {"\0"s, 2, "", 0},   {"abc", 2, "bc", 0},
+      {"a\0\0b"s, 3, "", 4}, {"abc", 0, "abc", 0}, {"abc", 9, "", 0},
   };
   for (const auto& c : cases) {
     const Field field = NextField(c.record, c.start);

@@ -1,6 +1,8 @@
 // The bridge server through the runtime's local-server activation, as the
 // component calls it: query types, the settings it honours, fixtures, faults,
 // the call log and the dump command.
+#include "product/acquire/bridge.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,7 +13,6 @@
 #include "platform/com/error_info.h"
 #include "platform/sys/convert.h"
 #include "platform/sys/env.h"
-#include "product/acquire/bridge.h"
 #include "product/acquire/record_file.h"
 #include "tests/support/bridge_environment.h"
 
@@ -88,15 +89,25 @@ class Bridge : public testing_support::BridgeEnvironment {
   std::string description;
 };
 
-const Settings kPlain = {{"kvQuerySubtotalType", ""}, {"fieldList", ""}, {"sumFieldList", ""},
-                         {"kvTransactionSubset", ""}, {"kvPostingStatus", ""}, {"kvTransactionDetailLevel", ""},
-                         {"kvNameFilter", ""}, {"kvNameTypeFilter", ""}, {"kvAccountFilter", ""},
-                         {"kvModDateFrom", ""}, {"kvModDateTo", ""}, {"kvSummarySort", ""},
-                         {"kvSourceAccountFilter", ""}, {"kvNameTypeFilterLevel", ""}, {"kvDOWStart", ""}};
+const Settings kPlain = {{"kvQuerySubtotalType", ""},
+                         {"fieldList", ""},
+                         {"sumFieldList", ""},
+                         {"kvTransactionSubset", ""},
+                         {"kvPostingStatus", ""},
+                         {"kvTransactionDetailLevel", ""},
+                         {"kvNameFilter", ""},
+                         {"kvNameTypeFilter", ""},
+                         {"kvAccountFilter", ""},
+                         {"kvModDateFrom", ""},
+                         {"kvModDateTo", ""},
+                         {"kvSummarySort", ""},
+                         {"kvSourceAccountFilter", ""},
+                         {"kvNameTypeFilterLevel", ""},
+                         {"kvDOWStart", ""}};
 
 struct QueryCase {
   const char* type;
-  const char* count_sql;     // the data records the company holds for the year
+  const char* count_sql;  // the data records the company holds for the year
   const char* first_caption;
 };
 
@@ -203,7 +214,8 @@ TEST_F(Bridge, SummaryRowsSumTheSumFields) {
   auto records = Export(s);
   ASSERT_EQ(hr, velcom::S_OK) << description;
   EXPECT_EQ(records[1], (Record{"ACCOUNT", "DEBIT", "CREDIT", "AMOUNT"}));
-  EXPECT_EQ(records.size() - 2, static_cast<std::size_t>(Count("SELECT COUNT(DISTINCT account_id) FROM transaction_lines")));
+  EXPECT_EQ(records.size() - 2,
+            static_cast<std::size_t>(Count("SELECT COUNT(DISTINCT account_id) FROM transaction_lines")));
   double total = 0;
   for (std::size_t r = 2; r < records.size(); ++r) {
     total += std::stod(records[r][3]);
@@ -234,39 +246,50 @@ struct FilterCase {
 
 TEST_F(Bridge, FiltersSelectTheRowsTheSettingsDescribe) {
   const FilterCase cases[] = {
-      {"payroll subset", {{"kvTransactionSubset", "allPayrollDetail"}},
+      {"payroll subset",
+       {{"kvTransactionSubset", "allPayrollDetail"}},
        "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id WHERE t.type IN "
        "('Paycheck', 'Liability Check')"},
-      {"sales subset", {{"kvTransactionSubset", "allSalesDetail"}},
+      {"sales subset",
+       {{"kvTransactionSubset", "allSalesDetail"}},
        "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id WHERE t.type IN "
        "('Invoice', 'Sales Receipt', 'Estimate')"},
       {"summary only", {{"kvTransactionDetailLevel", "summaryOnly"}}, "SELECT COUNT(*) FROM transactions"},
-      {"detail only", {{"kvTransactionDetailLevel", "detailOnly"}},
+      {"detail only",
+       {{"kvTransactionDetailLevel", "detailOnly"}},
        "SELECT COUNT(*) FROM transaction_lines WHERE line_no > 0"},
-      {"non-posting", {{"kvPostingStatus", "kvPostingNonPosting"}},
-       "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id WHERE t.is_posting = 0"},
-      {"account", {{"kvAccountFilter", "checking"}},
-       "SELECT COUNT(*) FROM transaction_lines WHERE account_id = 1"},
-      {"name type", {{"kvNameTypeFilter", "Employee"}},
+      {"non-posting",
+       {{"kvPostingStatus", "kvPostingNonPosting"}},
+       "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id WHERE t.is_posting = "
+       "0"},
+      {"account", {{"kvAccountFilter", "checking"}}, "SELECT COUNT(*) FROM transaction_lines WHERE account_id = 1"},
+      {"name type",
+       {{"kvNameTypeFilter", "Employee"}},
        "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id JOIN names n ON n.id = "
        "t.name_id WHERE n.kind = 'Employee'"},
-      {"name type of the line", {{"kvNameTypeFilter", "employee"}, {"kvNameTypeFilterLevel", "Detail"}},
+      {"name type of the line",
+       {{"kvNameTypeFilter", "employee"}, {"kvNameTypeFilterLevel", "Detail"}},
        "SELECT COUNT(*) FROM transaction_lines l JOIN names dn ON dn.id = l.name_id WHERE dn.kind = 'Employee'"},
-      {"name type of the transaction", {{"kvNameTypeFilter", "vendor"}, {"kvNameTypeFilterLevel", "transaction"}},
+      {"name type of the transaction",
+       {{"kvNameTypeFilter", "vendor"}, {"kvNameTypeFilterLevel", "transaction"}},
        "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id JOIN names n ON n.id = "
        "t.name_id WHERE n.kind = 'Vendor'"},
-      {"source account", {{"kvSourceAccountFilter", "checking"}},
+      {"source account",
+       {{"kvSourceAccountFilter", "checking"}},
        "SELECT COUNT(*) FROM transaction_lines WHERE transaction_id IN (SELECT s.transaction_id FROM "
        "transaction_lines s JOIN accounts a ON a.id = s.account_id WHERE s.line_no = 0 AND a.name = 'Checking')"},
-      {"source account and account", {{"kvSourceAccountFilter", "Accounts Receivable"}, {"kvAccountFilter", "Checking"}},
+      {"source account and account",
+       {{"kvSourceAccountFilter", "Accounts Receivable"}, {"kvAccountFilter", "Checking"}},
        "SELECT COUNT(*) FROM transaction_lines l JOIN accounts a ON a.id = l.account_id WHERE a.name = 'Checking' AND "
        "l.transaction_id IN (SELECT s.transaction_id FROM transaction_lines s JOIN accounts a ON a.id = s.account_id "
        "WHERE s.line_no = 0 AND a.name = 'Accounts Receivable')"},
       {"source account of no account", {{"kvSourceAccountFilter", "Shoe Boxes"}}, "SELECT 0"},
-      {"name with quotes", {{"kvNameFilter", "O'Neil \"Green Thumb\" Gardens <LLC>"}},
+      {"name with quotes",
+       {{"kvNameFilter", "O'Neil \"Green Thumb\" Gardens <LLC>"}},
        "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id JOIN names n ON n.id = "
        "t.name_id WHERE n.name = 'O''Neil \"Green Thumb\" Gardens <LLC>'"},
-      {"modified in March", {{"kvModDateFrom", "3/1/2025"}, {"kvModDateTo", "2025-03-31"}},
+      {"modified in March",
+       {{"kvModDateFrom", "3/1/2025"}, {"kvModDateTo", "2025-03-31"}},
        "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = l.transaction_id WHERE "
        "t.last_modified >= '2025-03-01' AND t.last_modified < '2025-04-01'"},
       // Values that would change an SQL text change nothing: they are only ever bound.
@@ -292,9 +315,9 @@ TEST_F(Bridge, TheDateRangeIsInclusiveAndTheCashBasisCountsPaymentDays) {
   const double day = Day(2025, 6, 13);
   auto records = Export(s, day, day);
   ASSERT_EQ(hr, velcom::S_OK) << description;
-  EXPECT_EQ(records.size() - 2, static_cast<std::size_t>(Count(
-                                    "SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = "
-                                    "l.transaction_id WHERE t.date = '2025-06-13'")));
+  EXPECT_EQ(records.size() - 2,
+            static_cast<std::size_t>(Count("SELECT COUNT(*) FROM transaction_lines l JOIN transactions t ON t.id = "
+                                           "l.transaction_id WHERE t.date = '2025-06-13'")));
   for (std::size_t r = 2; r < records.size(); ++r) EXPECT_EQ(records[r][0], "06/13/2025");
 
   s.push_back({"kvQueryType", "kvTransactionListGeneralCashBasis"});
@@ -405,7 +428,7 @@ TEST_F(Bridge, TheDefaultCompanyIsTheDemoCompanyMadeOnFirstUse) {
   auto records = Export(s);
   ASSERT_EQ(hr, velcom::S_OK) << description;
   EXPECT_EQ(records.size() - 2, 12u);
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat((dir_ / "data/velmora/demo-company.db").c_str(), &st), 0);
 }
 
@@ -539,7 +562,8 @@ TEST_F(Bridge, DumpPrintsARecordFileAsJson) {
   }
   auto damaged = testing_support::RunProcess({testing_support::BuildPath("bin/halyard"), "dump", dir_ / "cut.rec"});
   EXPECT_EQ(damaged.exit_status, 4);
-  EXPECT_EQ(testing_support::RunProcess({testing_support::BuildPath("bin/halyard"), "dump", dir_ / "none"}).exit_status, 4);
+  EXPECT_EQ(testing_support::RunProcess({testing_support::BuildPath("bin/halyard"), "dump", dir_ / "none"}).exit_status,
+            4);
 }
 
 }  // namespace

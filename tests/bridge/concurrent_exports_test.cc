@@ -24,11 +24,11 @@ std::string FirstLine(const std::string& path) {
 TEST_F(ConcurrentExports, EachExportGetsTheQueryItAskedFor) {
   UseDemoCompany(3, 30);
   ASSERT_EQ(RunProcess({BuildPath("bin/velmora"), "register"}).exit_status, 0);
-  const std::vector<std::string> queries = {"kvCOA", "kvTerms", "kvClasses", "kvPayrollItems",
+  const std::vector<std::string> queries = {"kvCOA",        "kvTerms",        "kvClasses",   "kvPayrollItems",
                                             "kvSalesItems", "kvPaySchedules", "kvEmployees", "kvTimeRecords"};
   auto export_to = [&](const std::string& query, const std::string& out) {
-    return RunProcess({BuildPath("bin/velmora"), "text", "--from", "2025-01-01", "--to", "2025-12-31", "--query",
-                       query, "--out", out});
+    return RunProcess({BuildPath("bin/velmora"), "text", "--from", "2025-01-01", "--to", "2025-12-31", "--query", query,
+                       "--out", out});
   };
   // Each query's header, exported alone.
   std::map<std::string, std::string> header;
@@ -84,14 +84,16 @@ TEST_F(ConcurrentExports, MixedExportsEachWriteWhatTheyWriteAlone) {
       {"employees.xml", {"xml", "--query", "kvEmployees"}, "--out"},
       {"lines.xml", {"xml", "--query", "kvTransactionListGeneral"}, "--out"},
       {"cash.xlsx", {"sheet", "--basis", "optCash", "--subset", "allSalesDetail", "--detail", "detailOnly"}, "--save"},
-      {"accrual.xlsx", {"sheet", "--basis", "optAccrual", "--subset", "allAccounting", "--detail", "allDetails"},
+      {"accrual.xlsx",
+       {"sheet", "--basis", "optAccrual", "--subset", "allAccounting", "--detail", "allDetails"},
        "--save"},
-      {"summary.xlsx", {"sheet", "--basis", "optAccrual", "--subset", "allPurchasesDetail", "--detail", "summaryOnly"},
+      {"summary.xlsx",
+       {"sheet", "--basis", "optAccrual", "--subset", "allPurchasesDetail", "--detail", "summaryOnly"},
        "--save"},
   };
   auto run = [&](const Request& request, const std::string& out) {
-    std::vector<std::string> args = {BuildPath("bin/velmora"), request.args[0], "--from", "2025-01-01", "--to",
-                                     "2025-12-31"};
+    std::vector<std::string> args = {
+        BuildPath("bin/velmora"), request.args[0], "--from", "2025-01-01", "--to", "2025-12-31"};
     args.insert(args.end(), request.args.begin() + 1, request.args.end());
     args.insert(args.end(), {request.out_flag, out});
     return RunProcess(args);

@@ -69,7 +69,9 @@ TEST(HalyardDump, PrintsWhatTheComponentReadsAndFailsWhereItFails) {
       {"a length cut short", two + "\x05\0"s},
       {"text cut short", two.substr(0, two.size() - 1)},
       {"a negative length", two + "\xFF\xFF\xFF\xFF" + "abc"},
-      {"a length far past the end", "\xFF\xFF\xFF\x7F" "abc"s},
+      {"a length far past the end",
+       "\xFF\xFF\xFF\x7F"
+       "abc"s},
       {"a long record cut short", long_record.substr(0, 200000)},
   };
   for (const auto& c : cases) {

@@ -22,20 +22,19 @@ class LeftSettings : public HostEnvironment {
     auto as_string = Velmora({"xml-string", "--year", "2025"});
     EXPECT_EQ(as_string.exit_status, 0) << context << ": " << as_string.err;
     const std::string file = dir_ / "world.xml";
-    auto as_file = Velmora({"xml", "--from", "2025-01-01", "--to", "2025-12-31", "--query", "kvPayrollWorld", "--out",
-                            file});
+    auto as_file =
+        Velmora({"xml", "--from", "2025-01-01", "--to", "2025-12-31", "--query", "kvPayrollWorld", "--out", file});
     EXPECT_EQ(as_file.exit_status, 0) << context << ": " << as_file.err;
     return {as_string.out, ReadAll(file)};
   }
 
   // The tags of the root's children, as Python's XML parser reads them.
   static std::string Sections(const std::string& path) {
-    auto r = testing_support::RunProcess(
-        {"/usr/bin/python3", "-c",
-         "import sys, xml.etree.ElementTree as ET\n"
-         "root = ET.parse(sys.argv[1]).getroot()\n"
-         "print(root.tag, *[child.tag for child in root])",
-         path});
+    auto r = testing_support::RunProcess({"/usr/bin/python3", "-c",
+                                          "import sys, xml.etree.ElementTree as ET\n"
+                                          "root = ET.parse(sys.argv[1]).getroot()\n"
+                                          "print(root.tag, *[child.tag for child in root])",
+                                          path});
     EXPECT_EQ(r.exit_status, 0) << r.err;
     return r.out;
   }
@@ -45,12 +44,11 @@ TEST_F(LeftSettings, ANewUsersFirstSheetIsTheGeneralTransactionList) {
   const std::string book = dir_ / "first.xlsx";
   auto r = Velmora({"sheet", "--from", "2025-01-01", "--to", "2025-12-31", "--save", book});
   ASSERT_EQ(r.exit_status, 0) << r.err;
-  auto read = testing_support::RunProcess(
-      {"/usr/bin/python3", "-c",
-       "import sys, openpyxl\n"
-       "sheet = openpyxl.load_workbook(sys.argv[1])['Data']\n"
-       "print(sheet['A1'].value, sheet.max_row > 1)",
-       book});
+  auto read = testing_support::RunProcess({"/usr/bin/python3", "-c",
+                                           "import sys, openpyxl\n"
+                                           "sheet = openpyxl.load_workbook(sys.argv[1])['Data']\n"
+                                           "print(sheet['A1'].value, sheet.max_row > 1)",
+                                           book});
   ASSERT_EQ(read.exit_status, 0) << read.err;
   EXPECT_EQ(read.out, "TRANS_ID True\n");
 }
@@ -64,9 +62,7 @@ struct EarlierExport {
 TEST_F(LeftSettings, TheCombinedDocumentIsTheSameWhateverExportRanBefore) {
   const auto [fresh_string, fresh_file] = CombinedDocuments("a new store");
   const std::string string_path = dir_ / "world-string.xml";
-  {
-    std::ofstream(string_path, std::ios::binary) << fresh_string;
-  }
+  { std::ofstream(string_path, std::ios::binary) << fresh_string; }
   const std::string kSections =
       "kvPayrollWorld kvPayrollExportVersion kvAppInfo kvCoInfo kvCOA kvVendorNames kvPayrollItems kvPaySchedules "
       "kvEmployees kvTransactionListGeneral\n";
@@ -82,8 +78,8 @@ TEST_F(LeftSettings, TheCombinedDocumentIsTheSameWhateverExportRanBefore) {
         "vendor", "--name-type-filter-level", "detail", "--mod-from", "2025-03-01"},
        0},
       {"a payroll list in XML with its own field list",
-       {"xml", "--query", "kvPayrollList", "--fields", "Name, Payroll Item", "--sum-fields", "Hours",
-        "--subtotal", "summaryRows"},
+       {"xml", "--query", "kvPayrollList", "--fields", "Name, Payroll Item", "--sum-fields", "Hours", "--subtotal",
+        "summaryRows"},
        0},
       {"a sheet on the cash basis", {"sheet", "--basis", "2", "--subset", "2", "--detail", "3"}, 0},
       {"an export the bridge refused", {"text", "--posting", "sometimes", "--dow-start", "someday"}, 4},

@@ -39,14 +39,14 @@ static int OpenAt(int dir, const char* path, int flags, mode_t mode) {
 }
 
 // The mode argument is there only when the flags ask for one.
-#define MODE_ARGUMENT(flags, mode)                              \
-  do {                                                          \
+#define MODE_ARGUMENT(flags, mode)                               \
+  do {                                                           \
     if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) { \
-      va_list args;                                             \
-      va_start(args, flags);                                    \
-      mode = va_arg(args, mode_t);                              \
-      va_end(args);                                             \
-    }                                                           \
+      va_list args;                                              \
+      va_start(args, flags);                                     \
+      mode = va_arg(args, mode_t);                               \
+      va_end(args);                                              \
+    }                                                            \
   } while (0)
 
 int open(const char* path, int flags, ...) {

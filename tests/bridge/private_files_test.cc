@@ -56,8 +56,8 @@ TEST_F(PrivateFiles, TheDemoCompanyMadeOnFirstUseIsPrivate) {
 
 TEST_F(PrivateFiles, ADemoCompanyThatAnEarlierBuildLeftReadableIsNarrowedOnUse) {
   const std::string folder = dir_ / "data/velmora", company = folder + "/demo-company.db";
-  auto r = RunProcess({BuildPath("bin/halyard"), "demo-company", "--out", company, "--employees", "2",
-                       "--transactions", "10"});
+  auto r = RunProcess(
+      {BuildPath("bin/halyard"), "demo-company", "--out", company, "--employees", "2", "--transactions", "10"});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
   ASSERT_EQ(::chmod(company.c_str(), 0644), 0);
@@ -83,8 +83,8 @@ TEST_F(PrivateFiles, DemoCompanyOutWritesAPrivateFile) {
       std::filesystem::copy_file(BuildPath("bin/halyard"), c.out);
       ASSERT_EQ(::chmod(c.out.c_str(), 0644), 0);
     }
-    auto r = RunProcess({BuildPath("bin/halyard"), "demo-company", "--out", c.out, "--employees", "2",
-                         "--transactions", "10"});
+    auto r = RunProcess(
+        {BuildPath("bin/halyard"), "demo-company", "--out", c.out, "--employees", "2", "--transactions", "10"});
     ASSERT_EQ(r.exit_status, 0) << c.what << ": " << r.err;
     EXPECT_EQ(Mode(c.out), "0600") << c.what;
     for (const std::string& folder : c.new_folders) EXPECT_EQ(Mode(folder), "0700") << c.what << ": " << folder;

@@ -17,9 +17,33 @@ using testing_support::RunProcess;
 
 // Memos that a spreadsheet would turn into something else, and some it keeps.
 const std::vector<std::string> kMemos = {
-    "=> see \"Q3\"", "10%", "'Tis the season", "=HYPERLINK(\"http://example.com/x\",\"Click\")",
-    "=1+2", "+1 555 0100", "-5", "@SUM(A1:A2)", "00123", "1,000", "$5.00", "(12)", "1e5", "3/4", "2025-01-02",
-    "1:30 PM", "Jan 5", "TRUE", "false", "#N/A", " 42 ", "=\"x\"", "=\"\"", "\"", "a\"b", "3 Main St", "",
+    "=> see \"Q3\"",
+    "10%",
+    "'Tis the season",
+    "=HYPERLINK(\"http://example.com/x\",\"Click\")",
+    "=1+2",
+    "+1 555 0100",
+    "-5",
+    "@SUM(A1:A2)",
+    "00123",
+    "1,000",
+    "$5.00",
+    "(12)",
+    "1e5",
+    "3/4",
+    "2025-01-02",
+    "1:30 PM",
+    "Jan 5",
+    "TRUE",
+    "false",
+    "#N/A",
+    " 42 ",
+    "=\"x\"",
+    "=\"\"",
+    "\"",
+    "a\"b",
+    "3 Main St",
+    "",
 };
 
 class TextMarks : public testing_support::BridgeEnvironment {
@@ -74,7 +98,7 @@ class TextMarks : public testing_support::BridgeEnvironment {
 
 TEST_F(TextMarks, NoMemoBecomesAFormulaNumberDateOrTruthValueInASheet) {
   const std::pair<const char*, const char*> settings[] = {{"kvQueryType", "kvTransactionListGeneral"},
-                                                         {"fieldList", "Trans ID, Memo"}};
+                                                          {"fieldList", "Trans ID, Memo"}};
   for (const auto& [key, value] : settings)
     ASSERT_EQ(Velmora({"settings", "set", "VAROZAVU", "Options", key, value}).exit_status, 0);
   const std::string out = dir_ / "memos.xlsx";
@@ -128,8 +152,8 @@ print(json.dumps(pairs))
 
 TEST_F(TextMarks, AOneColumnQueryKeepsEmptyValuesEmpty) {
   const std::string csv = dir_ / "memo.csv";
-  auto r = Velmora({"text", "--from", from_, "--to", to_, "--query", "kvTransactionListGeneral", "--fields", "Memo",
-                    "--out", csv});
+  auto r = Velmora(
+      {"text", "--from", from_, "--to", to_, "--query", "kvTransactionListGeneral", "--fields", "Memo", "--out", csv});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   // One value a line (an empty line for an empty memo), read back by csv.
   const auto rows = Python(R"(

@@ -1,4 +1,6 @@
 // The registration store and in-process activation through a real library.
+#include "platform/com/activation.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,7 +8,6 @@
 
 #include <fstream>
 
-#include "platform/com/activation.h"
 #include "platform/com/registration.h"
 #include "platform/com/registry.h"
 #include "tests/com/calculator.h"
@@ -52,15 +53,13 @@ TEST_F(RegistryStore, ConcurrentWritersLoseNoKey) {
   RegistryTree tree;
   ASSERT_EQ(Registry::Read(&tree), S_OK);
   EXPECT_EQ(tree.size(), static_cast<std::size_t>(kWriters * kKeysEach));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(Registry::Location().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(RegistryStore, AMalformedStoreIsAnErrorNotAnEmptyOne) {
-  {
-    std::ofstream(Registry::Location()) << "{ not json";
-  }
+  { std::ofstream(Registry::Location()) << "{ not json"; }
   RegistryTree tree;
   EXPECT_EQ(Registry::Read(&tree), REGDB_E_READREGDB);
   EXPECT_EQ(Registry::Update([](RegistryTree& t) { t["x"][""] = "y"; }), REGDB_E_READREGDB);
@@ -101,8 +100,8 @@ TEST_F(InprocActivation, LibraryStaysLoadedWhileItHasObjects) {
   ComPtr<IDispatch> first, second;
   ASSERT_EQ(CreateObject("VelcomTest.Calculator", IID_IDispatch, first.OutVoid()), S_OK);
   ASSERT_EQ(CreateObject("VelcomTest.Calculator", IID_IDispatch, second.OutVoid()), S_OK);
-  auto live = reinterpret_cast<long (*)()>(
-      ::dlsym(::dlopen(kComponent.c_str(), RTLD_NOW | RTLD_NOLOAD), "TestLiveObjects"));
+  auto live =
+      reinterpret_cast<long (*)()>(::dlsym(::dlopen(kComponent.c_str(), RTLD_NOW | RTLD_NOLOAD), "TestLiveObjects"));
   ASSERT_NE(live, nullptr);
   EXPECT_EQ(live(), 2);
   first->AddRef();
@@ -114,16 +113,14 @@ TEST_F(InprocActivation, LibraryStaysLoadedWhileItHasObjects) {
   EXPECT_TRUE(IsLibraryLoaded(kComponent));
 
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(CoGetClassObject(velcom_test::CLSID_Calculator, CLSCTX_INPROC_SERVER, IID_IClassFactory,
-                             factory.OutVoid()),
+  ASSERT_EQ(CoGetClassObject(velcom_test::CLSID_Calculator, CLSCTX_INPROC_SERVER, IID_IClassFactory, factory.OutVoid()),
             S_OK);
   ASSERT_EQ(factory->LockServer(1), S_OK);
   factory.Reset();
   second.Reset();
   EXPECT_EQ(live(), 0);
   EXPECT_EQ(CoFreeUnusedLibraries(), 0);  // a lock keeps it too
-  ASSERT_EQ(CoGetClassObject(velcom_test::CLSID_Calculator, CLSCTX_INPROC_SERVER, IID_IClassFactory,
-                             factory.OutVoid()),
+  ASSERT_EQ(CoGetClassObject(velcom_test::CLSID_Calculator, CLSCTX_INPROC_SERVER, IID_IClassFactory, factory.OutVoid()),
             S_OK);
   factory->LockServer(0);
   factory.Reset();

@@ -31,8 +31,8 @@ constexpr MemberDesc kMembers[] = {
 };
 
 constexpr MemberCall kCalls[] = {
-    &CallMember<&ICalculator::Add>,   &CallMember<&ICalculator::Shift>, &CallMember<&ICalculator::Shout>,
-    &CallMember<&ICalculator::Fail>,  &CallMember<&ICalculator::Sleep>, &CallMember<&ICalculator::Die>,
+    &CallMember<&ICalculator::Add>,       &CallMember<&ICalculator::Shift>, &CallMember<&ICalculator::Shout>,
+    &CallMember<&ICalculator::Fail>,      &CallMember<&ICalculator::Sleep>, &CallMember<&ICalculator::Die>,
     &CallMember<&ICalculator::ProcessId>, &CallMember<&ICalculator::Twice>,
 };
 
@@ -47,8 +47,8 @@ const DispatchTable kDispatch{&kCalculatorInterface, kCalls};
 }  // namespace
 
 const InterfaceDesc kCalculatorInterface{"ICalculator", IID_ICalculator, kMembers};
-const TypeLibDesc kVelcomTestTypeLib{"VelcomTest", "Runtime test classes", LIBID_VelcomTest, 1, 0,
-                                     kLocaleUsEnglish, {}, kInterfaces, {}, kClasses};
+const TypeLibDesc kVelcomTestTypeLib{
+    "VelcomTest", "Runtime test classes", LIBID_VelcomTest, 1, 0, kLocaleUsEnglish, {}, kInterfaces, {}, kClasses};
 
 ModuleCounter& TestModuleObjects() {
   static ModuleCounter counter;

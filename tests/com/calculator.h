@@ -27,14 +27,14 @@ enum CalculatorDispid : DISPID {
 };
 
 struct ICalculator : IDispatch {
-  virtual HRESULT Add(LONG* a, LONG* b, LONG* result) = 0;        // slot 7: a + b
-  virtual HRESULT Shift(DATE* when, LONG* days) = 0;              // slot 8: when += days
-  virtual HRESULT Shout(BSTR* text, LONG* result) = 0;            // slot 9: upper-cases text, returns its length
-  virtual HRESULT Fail(LONG* number) = 0;                         // slot 10: run-time error `number`
-  virtual HRESULT Sleep(LONG* milliseconds) = 0;                  // slot 11
-  virtual HRESULT Die() = 0;                                      // slot 12: ends the serving process
-  virtual HRESULT ProcessId(LONG* result) = 0;                    // slot 13
-  virtual HRESULT Twice(LONG value, LONG* result) = 0;            // slot 14: by value, for typed proxies
+  virtual HRESULT Add(LONG* a, LONG* b, LONG* result) = 0;  // slot 7: a + b
+  virtual HRESULT Shift(DATE* when, LONG* days) = 0;        // slot 8: when += days
+  virtual HRESULT Shout(BSTR* text, LONG* result) = 0;      // slot 9: upper-cases text, returns its length
+  virtual HRESULT Fail(LONG* number) = 0;                   // slot 10: run-time error `number`
+  virtual HRESULT Sleep(LONG* milliseconds) = 0;            // slot 11
+  virtual HRESULT Die() = 0;                                // slot 12: ends the serving process
+  virtual HRESULT ProcessId(LONG* result) = 0;              // slot 13
+  virtual HRESULT Twice(LONG value, LONG* result) = 0;      // slot 14: by value, for typed proxies
 
  protected:
   ~ICalculator() = default;
@@ -52,8 +52,8 @@ class Calculator final : public ComObject<Calculator, ICalculator> {
   HRESULT GetTypeInfoCount(UINT* count) override;
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(REFIID, OLECHAR** names, UINT count, LCID, DISPID* ids) override;
-  HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                 EXCEPINFO* exception, UINT* arg_error) override;
+  HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                 UINT* arg_error) override;
 
   HRESULT Add(LONG* a, LONG* b, LONG* result) override;
   HRESULT Shift(DATE* when, LONG* days) override;

@@ -126,8 +126,8 @@ TEST(Dispatch, NamedArgumentsFindTheirParameters) {
   VARIANT args[] = {*Variant::ByRef(VT_DATE, &when).get(), *Variant::ByRef(VT_I4, &days).get()};
   DISPID named[] = {0, 1};  // args[0] is "when", args[1] is "days"
   DISPPARAMS params{args, named, 2, 2};
-  EXPECT_EQ(calc->Invoke(velcom_test::kShift, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, nullptr,
-                         nullptr, nullptr),
+  EXPECT_EQ(calc->Invoke(velcom_test::kShift, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, nullptr, nullptr,
+                         nullptr),
             S_OK);
   EXPECT_EQ(when, 101);
 }
@@ -144,9 +144,7 @@ TEST(Dispatch, FailuresComeBackThroughExcepInfo) {
 TEST(Dispatch, OtherThreadsAreRefused) {
   auto calc = NewCalculator();
   HRESULT from_other = S_OK;
-  std::thread([&] {
-    from_other = Invoke(calc.get(), velcom_test::kProcessId, {})->hr;
-  }).join();
+  std::thread([&] { from_other = Invoke(calc.get(), velcom_test::kProcessId, {})->hr; }).join();
   EXPECT_EQ(from_other, RPC_E_WRONG_THREAD);
   EXPECT_EQ(Invoke(calc.get(), velcom_test::kProcessId, {})->hr, S_OK);
 }

@@ -1,13 +1,13 @@
 // Status codes and their descriptions: no status of the runtime reaches a
 // caller without words.
+#include "platform/com/hresult.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-
-#include "platform/com/hresult.h"
 
 namespace {
 

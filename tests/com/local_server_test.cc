@@ -112,8 +112,7 @@ TEST_F(LocalServer, TheServerEndsWithTheLastReference) {
 }
 
 TEST_F(LocalServer, TypedProxiesCarryVtableCalls) {
-  remote::RegisterProxyFactory(velcom_test::IID_ICalculator,
-                               &remote::DualProxy<ICalculator>::Create<CalculatorProxy>);
+  remote::RegisterProxyFactory(velcom_test::IID_ICalculator, &remote::DualProxy<ICalculator>::Create<CalculatorProxy>);
   ComPtr<ICalculator> calc;
   ASSERT_EQ(CreateInstance(velcom_test::CLSID_RemoteCalculator, CLSCTX_LOCAL_SERVER, &calc), S_OK);
   LONG number = 13;

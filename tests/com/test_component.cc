@@ -14,7 +14,10 @@
 namespace {
 
 [[gnu::used, gnu::section(".velcom_version")]] const char kVersionResource[] =
-    "FileVersion\0" "0.00.0001\0" "OLESelfRegister\0" "\0";
+    "FileVersion\0"
+    "0.00.0001\0"
+    "OLESelfRegister\0"
+    "\0";
 
 using velcom_test::Calculator;
 

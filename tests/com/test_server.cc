@@ -1,8 +1,9 @@
 // The test local server: serves the calculator out of process. Run with
 // --regserver to register it, and by the runtime with --embedding.
-#include <iostream>
 #include <limits.h>
 #include <stdlib.h>
+
+#include <iostream>
 #include <string_view>
 
 #include "platform/com/registration.h"

@@ -59,7 +59,9 @@ TEST(Bstr, Utf8AndUtf16ConvertBothWays) {
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
     EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
   }
-  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                        "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");            // cut short
   EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
 }
@@ -76,7 +78,7 @@ TEST(VariantChangeType, ConvertsAsAutomationDoes) {
       {Variant::String("12"), VT_I4, S_OK, "12"},
       {Variant::String(" 1,234 "), VT_I4, S_OK, "1234"},
       {Variant::String("abc"), VT_I4, DISP_E_TYPEMISMATCH, ""},
-      {Variant::Double(2.5), VT_I4, S_OK, "2"},   // halves go to the even neighbour
+      {Variant::Double(2.5), VT_I4, S_OK, "2"},  // halves go to the even neighbour
       {Variant::Double(3.5), VT_I4, S_OK, "4"},
       {Variant::Double(3e10), VT_I4, DISP_E_OVERFLOW, ""},
       {Variant::Int32(40000), VT_I2, DISP_E_OVERFLOW, ""},

@@ -1,8 +1,8 @@
 // A1 references: the letters rule up to XFD, areas, whole rows and columns,
 // grid limits and sheet-qualified references.
-#include <gtest/gtest.h>
-
 #include "platform/excel/cells/a1_address.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,9 +38,9 @@ TEST(ExcelParseArea, ReadsCellsAreasRowsAndColumnsWithinTheGrid) {
       {"XFE1", std::nullopt},      // past the last column
       {"A1048577", std::nullopt},  // past the last row
       {"A0", std::nullopt},
-      {"A", std::nullopt},         // a column alone needs "A:A"
+      {"A", std::nullopt},  // a column alone needs "A:A"
       {"1", std::nullopt},
-      {"A1:B", std::nullopt},      // a cell and a column do not make an area
+      {"A1:B", std::nullopt},  // a cell and a column do not make an area
       {"AAAA1", std::nullopt},
       {"A1B", std::nullopt},
       {"", std::nullopt},

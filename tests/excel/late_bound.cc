@@ -32,8 +32,8 @@ Outcome InvokeId(IDispatch* object, DISPID id, WORD flags, std::vector<Variant> 
   DISPPARAMS params{raw.data(), put ? &named : nullptr, static_cast<UINT>(raw.size()), put ? 1u : 0u};
   Outcome outcome;
   EXCEPINFO exception{};
-  outcome.hr = object->Invoke(id, GUID_NULL, kLocaleUsEnglish, flags, &params, outcome.result.get(), &exception,
-                              nullptr);
+  outcome.hr =
+      object->Invoke(id, GUID_NULL, kLocaleUsEnglish, flags, &params, outcome.result.get(), &exception, nullptr);
   outcome.scode = exception.scode;
   if (exception.bstrDescription) outcome.description = ToUtf8(exception.bstrDescription);
   ClearExcepInfo(&exception);

@@ -29,13 +29,10 @@ Outcome PutIn(IDispatch* sheet, std::string_view address, std::string_view value
 TEST(ExcelNamesAndTypes, NamesLocalToASheetBelongToItsPosition) {
   testing_support::TempDir dir;
   const std::string path = dir / "Local.xlsx";
-  const std::string names =
-      R"(<definedNames><definedName name="Rate" localSheetId="1">Second!$B$2</definedName>)"
-      R"(<definedName name="Rate">First!$A$1</definedName></definedNames>)";
+  const std::string names = R"(<definedNames><definedName name="Rate" localSheetId="1">Second!$B$2</definedName>)"
+                            R"(<definedName name="Rate">First!$A$1</definedName></definedNames>)";
   const auto package = MinimalPackage({{"First", SheetPart(""), 7}, {"Second", SheetPart(""), 3}}, "", names);
-  {
-    std::ofstream(path, std::ios::binary) << velexcel::BuildPackage(package);
-  }
+  { std::ofstream(path, std::ios::binary) << velexcel::BuildPackage(package); }
   auto excel = velexcel::Excel::Open(path);
   auto address = [](const ComPtr<IDispatch>& range) { return Get(range.get(), u"Address").text(); };
   EXPECT_EQ(address(GetObject(excel.Worksheet("Second").get(), u"Range", {Text("Rate")})), "$B$2");
@@ -92,7 +89,9 @@ TEST(ExcelNamesAndTypes, TheContentTypeFollowsTheFileNameAndMacrosLeaveAnXlsx) {
   EXPECT_EQ(again["parts"]["[Content_Types].xml"], RunPython(R"(
 import sys, zipfile
 print(zipfile.ZipFile(sys.argv[1]).read("[Content_Types].xml").decode(), end="")
-)", {macro})) << "nothing to change: the types part is copied as it was";
+)",
+                                                             {macro}))
+      << "nothing to change: the types part is copied as it was";
 }
 
 }  // namespace

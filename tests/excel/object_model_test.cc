@@ -6,9 +6,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/com/bstr.h"
 #include "platform/excel/automation/automation_ids.h"
@@ -241,8 +240,7 @@ TEST(ExcelObjectModel, ValuePutsAreTypedAndReadBack) {
 TEST(ExcelObjectModel, PutsACellWouldRefuseFail) {
   auto excel = NewReport();
   auto range = GetObject(excel.Worksheet("Data").get(), u"Range", {Text("A1")});
-  const Variant refused[] = {Text("="), Text("=SUM(A2"), Text(std::string(32768, 'x')),
-                             Variant::Double(std::nan(""))};
+  const Variant refused[] = {Text("="), Text("=SUM(A2"), Text(std::string(32768, 'x')), Variant::Double(std::nan(""))};
   for (const Variant& value : refused) {
     const Outcome put = PutValue(range.get(), value);
     EXPECT_EQ(put.hr, DISP_E_EXCEPTION);
@@ -332,7 +330,8 @@ TEST(ExcelObjectModel, RangesAddressCellsItemsAndDefaultMembers) {
   EXPECT_EQ(address(GetObject(sheet.get(), u"Columns", {Text("B")})), "$B:$B");
   // The default member: the value without arguments, an item with them.
   Variant value = Text("hello");
-  ASSERT_TRUE(InvokeId(block.get(), DISPID_VALUE, DISPATCH_PROPERTYPUT, {Variant::Int32(3), Variant::Int32(3)}, &value).ok());
+  ASSERT_TRUE(
+      InvokeId(block.get(), DISPID_VALUE, DISPATCH_PROPERTYPUT, {Variant::Int32(3), Variant::Int32(3)}, &value).ok());
   EXPECT_EQ(ValueOf(sheet.get(), "C3").text(), "hello");
   EXPECT_EQ(Get(block.get(), u"Value").scode, kObjectError) << "several cells at once";
 }

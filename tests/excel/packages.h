@@ -15,8 +15,8 @@ std::string SheetPart(const std::string& rows);
 
 struct SheetContent {
   std::string name;
-  std::string part;     // the worksheet part's markup
-  int sheet_id = 0;     // sheetId; the position when 0
+  std::string part;  // the worksheet part's markup
+  int sheet_id = 0;  // sheetId; the position when 0
 };
 
 // A package of these sheets, shared strings when given, no styles part, and

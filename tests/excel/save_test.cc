@@ -42,7 +42,8 @@ void WriteBulkyWorkbook(const fs::path& path) {
   std::mt19937_64 random(7);
   velexcel::Sheet& bulk = excel.workbook().sheet(1);
   for (std::uint32_t r = 0; r < 4000; ++r) {
-    bulk.Put(r, velexcel::Cell::Text(0, excel.workbook().strings().Intern(std::to_string(random()) + std::to_string(random())), 0));
+    bulk.Put(r, velexcel::Cell::Text(
+                    0, excel.workbook().strings().Intern(std::to_string(random()) + std::to_string(random())), 0));
   }
   excel.Save(path);
 }

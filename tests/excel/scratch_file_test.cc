@@ -1,14 +1,14 @@
 // The scratch file a save keeps its compressed parts in holds the workbook's
 // data: it is the user's alone (0600) whatever the umask, and has no name.
+#include "platform/excel/package/scratch_file.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 
-#include <gtest/gtest.h>
-
-#include "platform/excel/package/scratch_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

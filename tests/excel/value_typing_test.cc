@@ -1,10 +1,11 @@
 // Texts put into cells are typed as typing them would type them.
+#include "platform/excel/cells/value_typing.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/excel/cells/styles.h"
-#include "platform/excel/cells/value_typing.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ TEST(ExcelTypeText, RefusesTextsThatAreNoFormula) {
     EXPECT_EQ(velexcel::TypeText(text, scratch).kind, c.valid ? Kind::kFormula : Kind::kBadFormula) << text;
   }
   // Nesting beyond what the application allows is refused, not followed down the stack.
-  EXPECT_EQ(velexcel::TypeText("=" + std::string(100, '(') + "1" + std::string(100, ')'), scratch).kind, Kind::kFormula);
+  EXPECT_EQ(velexcel::TypeText("=" + std::string(100, '(') + "1" + std::string(100, ')'), scratch).kind,
+            Kind::kFormula);
   EXPECT_EQ(velexcel::TypeText("=" + std::string(5000, '(') + "1" + std::string(5000, ')'), scratch).kind,
             Kind::kBadFormula);
 }
@@ -126,18 +128,11 @@ TEST(ExcelTypeText, TypesLikeTypingIntoACell) {
         EXPECT_NEAR(typed.number, c.number, 1e-9) << c.text;
         EXPECT_EQ(typed.format, c.format) << c.text;
         break;
-      case Kind::kBool:
-        EXPECT_EQ(typed.boolean, c.number != 0) << c.text;
-        break;
+      case Kind::kBool: EXPECT_EQ(typed.boolean, c.number != 0) << c.text; break;
       case Kind::kText:
-      case Kind::kFormula:
-        EXPECT_EQ(typed.text, c.value) << c.text;
-        break;
-      case Kind::kTextFormula:
-        EXPECT_EQ(typed.literal, c.value) << c.text;
-        break;
-      default:
-        break;
+      case Kind::kFormula: EXPECT_EQ(typed.text, c.value) << c.text; break;
+      case Kind::kTextFormula: EXPECT_EQ(typed.literal, c.value) << c.text; break;
+      default: break;
     }
   }
 }

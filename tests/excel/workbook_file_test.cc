@@ -74,8 +74,8 @@ TEST(ExcelWorkbookFile, FillingTheSampleTemplateKeepsWhatTheFillDidNotTouch) {
   const json before = ReadWorkbook(kTemplate);
   const json after = ReadWorkbook(out);
   ASSERT_TRUE(after["bad_entry"].is_null());
-  for (const char* part : {"_rels/.rels", "docProps/app.xml", "docProps/core.xml", "xl/_rels/workbook.xml.rels",
-                           "[Content_Types].xml"}) {
+  for (const char* part :
+       {"_rels/.rels", "docProps/app.xml", "docProps/core.xml", "xl/_rels/workbook.xml.rels", "[Content_Types].xml"}) {
     ExpectSameEntry(before, after, part);
   }
   EXPECT_EQ(after["order"], before["order"]) << "parts keep their places in the package";
@@ -106,7 +106,8 @@ TEST(ExcelWorkbookFile, FillingTheSampleTemplateKeepsWhatTheFillDidNotTouch) {
   const std::string company = after["parts"]["xl/worksheets/sheet3.xml"];
   EXPECT_NE(company.find(R"(<c r="A1" s="2" t="s"><v>7</v></c>)"), std::string::npos) << company.substr(0, 2000);
   const std::string original_company = before["parts"]["xl/worksheets/sheet3.xml"];
-  EXPECT_EQ(company.substr(company.find("</sheetData>")), original_company.substr(original_company.find("</sheetData>")));
+  EXPECT_EQ(company.substr(company.find("</sheetData>")),
+            original_company.substr(original_company.find("</sheetData>")));
   // The shared strings: the file's entries as they were, ours after them.
   const std::string strings = after["parts"]["xl/sharedStrings.xml"];
   const std::string original_strings = before["parts"]["xl/sharedStrings.xml"];
@@ -121,7 +122,8 @@ TEST(ExcelWorkbookFile, FillingTheSampleTemplateKeepsWhatTheFillDidNotTouch) {
   const std::string report = after["parts"]["xl/worksheets/sheet1.xml"];
   const std::string original_report = before["parts"]["xl/worksheets/sheet1.xml"];
   EXPECT_EQ(report.substr(report.find("</sheetData>")), original_report.substr(original_report.find("</sheetData>")));
-  EXPECT_EQ(report.substr(0, report.find("<sheetData>")), original_report.substr(0, original_report.find("<sheetData>")));
+  EXPECT_EQ(report.substr(0, report.find("<sheetData>")),
+            original_report.substr(0, original_report.find("<sheetData>")));
   EXPECT_EQ(after["names"].size(), 25u);
 }
 
@@ -144,9 +146,9 @@ TEST(ExcelWorkbookFile, MacroWorkbookKeepsItsChartAndMacrosAndDropsTheCalculatio
   const json before = ReadWorkbook(original);
   const json after = ReadWorkbook(out);
   ASSERT_TRUE(after["bad_entry"].is_null());
-  for (const char* part : {"xl/vbaProject.bin", "xl/charts/chart1.xml", "xl/drawings/drawing1.xml",
-                           "xl/drawings/_rels/drawing1.xml.rels", "xl/worksheets/sheet1.xml",
-                           "xl/worksheets/_rels/sheet1.xml.rels", "xl/theme/theme1.xml", "xl/styles.xml"}) {
+  for (const char* part :
+       {"xl/vbaProject.bin", "xl/charts/chart1.xml", "xl/drawings/drawing1.xml", "xl/drawings/_rels/drawing1.xml.rels",
+        "xl/worksheets/sheet1.xml", "xl/worksheets/_rels/sheet1.xml.rels", "xl/theme/theme1.xml", "xl/styles.xml"}) {
     ExpectSameEntry(before, after, part);
   }
   EXPECT_FALSE(after["entries"].contains("xl/calcChain.xml"));

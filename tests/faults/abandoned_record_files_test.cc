@@ -41,8 +41,16 @@ class AbandonedRecordFiles : public testing_support::BridgeEnvironment {
   }
 
   std::vector<std::string> TextExport(const std::string& out = "out.csv") const {
-    return {BuildPath("bin/velmora"), "text",  "--from", "2025-01-01", "--to", "2025-12-31", "--query",
-            "kvEmployees",            "--out", dir_ / out};
+    return {BuildPath("bin/velmora"),
+            "text",
+            "--from",
+            "2025-01-01",
+            "--to",
+            "2025-12-31",
+            "--query",
+            "kvEmployees",
+            "--out",
+            dir_ / out};
   }
   // A fixture file that answers every query with one employee.
   std::string Fixture() {
@@ -155,33 +163,23 @@ TEST_F(AbandonedRecordFiles, OnlyAbandonedRecordFilesAreRemoved) {
     bool removed;
   };
   const Case cases[] = {
-      {"KXL2B.tmp", Case::kFile, true, true},
-      {"KPWFFFF.tmp", Case::kFile, true, true},
-      {"KXL0.tmp", Case::kFile, true, true},
-      {"KXL1A.tmp", Case::kFile, true, false},    // held
-      {"KXL3C.tmp", Case::kFile, false, false},   // young
-      {"KXL4D.tmp", Case::kLink, true, false},    // a link to an old file: neither goes
-      {"KXL5E.tmp", Case::kFolder, true, false},
-      {"KXL6F.tmp", Case::kOtherUsers, true, false},
+      {"KXL2B.tmp", Case::kFile, true, true},     {"KPWFFFF.tmp", Case::kFile, true, true},
+      {"KXL0.tmp", Case::kFile, true, true},      {"KXL1A.tmp", Case::kFile, true, false},  // held
+      {"KXL3C.tmp", Case::kFile, false, false},                                             // young
+      {"KXL4D.tmp", Case::kLink, true, false},  // a link to an old file: neither goes
+      {"KXL5E.tmp", Case::kFolder, true, false},  {"KXL6F.tmp", Case::kOtherUsers, true, false},
       {"KXL12345.tmp", Case::kFile, true, false},  // five digits
       {"KXLab.tmp", Case::kFile, true, false},     // lower case
-      {"KXL.tmp", Case::kFile, true, false},
-      {"KXL7.tmp.old", Case::kFile, true, false},
-      {"KZZ7.tmp", Case::kFile, true, false},      // another program's
+      {"KXL.tmp", Case::kFile, true, false},      {"KXL7.tmp.old", Case::kFile, true, false},
+      {"KZZ7.tmp", Case::kFile, true, false},  // another program's
       {"kxl7.tmp", Case::kFile, true, false},
   };
   for (const Case& c : cases) {
     const std::string path = tmp_ + "/" + c.name;
     switch (c.kind) {
-      case Case::kFile:
-        Write(path);
-        break;
-      case Case::kLink:
-        ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
-        break;
-      case Case::kFolder:
-        fs::create_directory(path);
-        break;
+      case Case::kFile: Write(path); break;
+      case Case::kLink: ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0); break;
+      case Case::kFolder: fs::create_directory(path); break;
       case Case::kOtherUsers:
         if (::geteuid() != 0) continue;  // only root can give a file away
         Write(path);

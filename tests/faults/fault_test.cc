@@ -13,10 +13,10 @@
 
 #include <chrono>
 #include <cstring>
-#include <functional>
-#include <set>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "tests/support/bridge_environment.h"
@@ -69,8 +69,8 @@ class Faults : public testing_support::BridgeEnvironment {
   // another place.
   static std::vector<std::string> Command(Kind kind, const std::string& out, const std::string& save = "") {
     if (kind == Kind::kXmlString) return {BuildPath("bin/velmora"), NameOf(kind), "--year", "2025"};
-    std::vector<std::string> args = {BuildPath("bin/velmora"), NameOf(kind), "--from", "2025-01-01", "--to",
-                                     "2025-12-31"};
+    std::vector<std::string> args = {
+        BuildPath("bin/velmora"), NameOf(kind), "--from", "2025-01-01", "--to", "2025-12-31"};
     if (kind == Kind::kSheet) {
       args.insert(args.end(), {"--workbook", out});
       if (!save.empty()) args.insert(args.end(), {"--save", save});
@@ -110,7 +110,8 @@ class Faults : public testing_support::BridgeEnvironment {
     EXPECT_EQ(r.exit_status, 4) << NameOf(kind) << " " << what << ": " << r.err;
     EXPECT_EQ(r.out, "") << NameOf(kind) << " " << what;
     std::error_code ec;
-    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "tmp", ec)) << NameOf(kind) << " " << what << ": a record file is left";
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "tmp", ec))
+        << NameOf(kind) << " " << what << ": a record file is left";
     if (kind == Kind::kSheet) {
       EXPECT_EQ(ReadAll(out), ReadAll(kTemplate)) << NameOf(kind) << " " << what << ": the workbook changed";
     } else if (kind != Kind::kXmlString) {
@@ -233,9 +234,9 @@ TEST_F(Faults, ARecordCutShortOrOneAfterALengthOfZeroFailsEveryExport) {
     UseFixture(world.dump());
     const std::string out = dir_ / "world.xml";
     PreviousReport(Kind::kXml, out);
-    const ProcessResult file = testing_support::RunProcess({BuildPath("bin/velmora"), "xml", "--from", "2025-01-01",
-                                                            "--to", "2025-12-31", "--query", "kvPayrollWorld", "--out",
-                                                            out});
+    const ProcessResult file =
+        testing_support::RunProcess({BuildPath("bin/velmora"), "xml", "--from", "2025-01-01", "--to", "2025-12-31",
+                                     "--query", "kvPayrollWorld", "--out", out});
     ExpectNothingClaimed(Kind::kXml, file, out, "combined, " + what);
     ExpectNothingClaimed(Kind::kXmlString, testing_support::RunProcess(Command(Kind::kXmlString, out)), out,
                          "combined, " + what);
@@ -269,8 +270,8 @@ TEST_F(Faults, AFullDiskFailsEveryExportAndLeavesThePreviousFile) {
     ExpectNothingClaimed(kind, r, out, "on a full disk");
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(disk)) left.insert(entry.path().filename());
-    const std::set<std::string> expected =
-        kind == Kind::kSheet ? std::set<std::string>{"book.xlsx", "filler"} : std::set<std::string>{"out.file", "filler"};
+    const std::set<std::string> expected = kind == Kind::kSheet ? std::set<std::string>{"book.xlsx", "filler"}
+                                                                : std::set<std::string>{"out.file", "filler"};
     EXPECT_EQ(left, expected) << NameOf(kind);
     std::filesystem::remove(disk + "/filler");
     std::filesystem::remove(out);

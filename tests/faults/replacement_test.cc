@@ -66,8 +66,8 @@ class Replacement : public testing_support::BridgeEnvironment {
   }
 
   static std::vector<std::string> Command(Kind kind, const std::string& out) {
-    return {BuildPath("bin/velmora"), NameOf(kind), "--from",  "2020-01-01", "--to",
-            "2030-12-31",            "--query",    "kvTransactionListGeneral", "--out", out};
+    return {BuildPath("bin/velmora"),   NameOf(kind), "--from", "2020-01-01", "--to", "2030-12-31", "--query",
+            "kvTransactionListGeneral", "--out",      out};
   }
 
   // A few records for every query.
@@ -91,8 +91,8 @@ class Replacement : public testing_support::BridgeEnvironment {
 
 // The private name of a replacement of `name` in its folder.
 bool IsReplacementOf(const std::string& entry, const std::string& name) {
-  return std::regex_match(entry, std::regex("\\." + std::regex_replace(name, std::regex(R"(\.)"), R"(\.)") +
-                                            R"(\.[0-9A-F]{8}\.partial)"));
+  return std::regex_match(
+      entry, std::regex("\\." + std::regex_replace(name, std::regex(R"(\.)"), R"(\.)") + R"(\.[0-9A-F]{8}\.partial)"));
 }
 
 TEST_F(Replacement, AnExportKilledAtAnyMomentLeavesThePreviousReportOrTheCompleteOne) {
@@ -118,8 +118,8 @@ TEST_F(Replacement, AnExportKilledAtAnyMomentLeavesThePreviousReportOrTheComplet
       process->Wait();
       const std::string left = ReadAll(out);
       EXPECT_TRUE(left == kPreviousReport || left == complete)
-          << NameOf(kind) << " killed after " << delay.count() << " us: " << left.size() << " of "
-          << complete.size() << " bytes";
+          << NameOf(kind) << " killed after " << delay.count() << " us: " << left.size() << " of " << complete.size()
+          << " bytes";
       // At most the killed export's own replacement beside it.
       std::set<std::string> others = Entries(folder);
       others.erase("out.report");
@@ -170,7 +170,7 @@ TEST_F(Replacement, AReplacedReportKeepsItsModeANewOneFollowsTheUmask) {
     std::optional<mode_t> previous;  // the mode of the report already at the name
     mode_t expected;
   } cases[] = {
-      {022, 0640, 0640}, {077, 0664, 0664}, {022, 0400, 0400},
+      {022, 0640, 0640},         {077, 0664, 0664},         {022, 0400, 0400},
       {022, std::nullopt, 0644}, {027, std::nullopt, 0640}, {002, std::nullopt, 0664},
   };
   // Only root can give a file a group it is not in; the group must stay too.

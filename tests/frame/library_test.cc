@@ -40,9 +40,7 @@ class Library : public PrivateRegistry {
     EXPECT_EQ(CreateObject(progid, iid, out.OutVoid()), S_OK) << progid;
     return out;
   }
-  long CanUnloadNow() {
-    return reinterpret_cast<DllCanUnloadNowFn>(::dlsym(handle_, kDllCanUnloadNow))();
-  }
+  long CanUnloadNow() { return reinterpret_cast<DllCanUnloadNowFn>(::dlsym(handle_, kDllCanUnloadNow))(); }
   void* handle_ = nullptr;
 };
 
@@ -142,8 +140,9 @@ TEST(TypeLibrary, DescribesTheClassesEnumerationsAndParameters) {
     const char* member;
     int value;
   };
-  for (const EnumCase& c : {EnumCase{"optBasis", "optCash", 2}, EnumCase{"transactionSubset", "allCashReceiptsDetail", 5},
-                            EnumCase{"transactionDetailLevel", "detailOnly", 3}}) {
+  for (const EnumCase& c :
+       {EnumCase{"optBasis", "optCash", 2}, EnumCase{"transactionSubset", "allCashReceiptsDetail", 5},
+        EnumCase{"transactionDetailLevel", "detailOnly", 3}}) {
     bool found = false;
     for (const EnumDesc& e : lib.enums) {
       for (const EnumMemberDesc& m : e.members) {
@@ -175,20 +174,19 @@ TEST(TypeLibrary, DescribesTheClassesEnumerationsAndParameters) {
 TEST_F(Library, InvokeChecksArgumentsBeforeReachingTheMember) {
   auto payroll = Create("Corvelle.PayrollData");
   DISPPARAMS none{};
-  EXPECT_EQ(payroll->Invoke(0x60030011, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &none, nullptr, nullptr,
-                            nullptr),
+  EXPECT_EQ(payroll->Invoke(0x60030011, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
             DISP_E_BADPARAMCOUNT);
 
   // GetKVData(ws, lowDate, highDate, accountingBasis, transSubset, detailLevel), last first.
-  Variant args[] = {Variant::Int32(1), Variant::Int32(1), Variant::String("cash"), Variant::Date(39900),
-                    Variant::Date(39800), Variant::Dispatch(nullptr)};
+  Variant args[] = {Variant::Int32(1),    Variant::Int32(1),    Variant::String("cash"),
+                    Variant::Date(39900), Variant::Date(39800), Variant::Dispatch(nullptr)};
   std::vector<VARIANT> raw;
   for (auto& a : args) raw.push_back(*a.get());
   DISPPARAMS params{raw.data(), nullptr, 6, 0};
   UINT arg_error = 0;
-  EXPECT_EQ(payroll->Invoke(0x60030011, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, nullptr, nullptr,
-                            &arg_error),
-            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(
+      payroll->Invoke(0x60030011, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, nullptr, nullptr, &arg_error),
+      DISP_E_TYPEMISMATCH);
   EXPECT_EQ(arg_error, 2u);  // accountingBasis
 
   // An object that is no worksheet is refused for ws.
@@ -196,9 +194,9 @@ TEST_F(Library, InvokeChecksArgumentsBeforeReachingTheMember) {
   raw[2] = *args[0].get();
   Variant wrong = Variant::Dispatch(not_a_sheet.get());
   raw[5] = *wrong.get();
-  EXPECT_EQ(payroll->Invoke(0x60030011, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, nullptr, nullptr,
-                            &arg_error),
-            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(
+      payroll->Invoke(0x60030011, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, nullptr, nullptr, &arg_error),
+      DISP_E_TYPEMISMATCH);
   EXPECT_EQ(arg_error, 5u);
 }
 
@@ -209,9 +207,9 @@ TEST_F(Library, FailingMembersSaySoThroughExcepInfo) {
   DISPPARAMS params{arg.get(), nullptr, 1, 0};
   Variant result;
   EXCEPINFO exception{};
-  EXPECT_EQ(xml->Invoke(0x60030010, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, result.get(),
-                        &exception, nullptr),
-            DISP_E_EXCEPTION);
+  EXPECT_EQ(
+      xml->Invoke(0x60030010, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, result.get(), &exception, nullptr),
+      DISP_E_EXCEPTION);
   EXPECT_EQ(exception.scode, static_cast<HRESULT>(0x800A000D));  // run-time error 13
   EXPECT_EQ(ToUtf8(exception.bstrDescription), "Type mismatch");
   ClearExcepInfo(&exception);
@@ -271,9 +269,9 @@ struct SafetyCase {
   const IID* iid;
   DWORD mask;
   DWORD enabled;
-  HRESULT get;          // GetInterfaceSafetyOptions
-  DWORD reported;       // its enabled options
-  HRESULT set;          // SetInterfaceSafetyOptions(mask, enabled)
+  HRESULT get;     // GetInterfaceSafetyOptions
+  DWORD reported;  // its enabled options
+  HRESULT set;     // SetInterfaceSafetyOptions(mask, enabled)
 };
 
 TEST(ObjectSafety, AnswersByInterfaceAndFlags) {

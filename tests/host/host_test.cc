@@ -92,8 +92,8 @@ TEST_F(Host, UnknownMembersAndArgumentsThatDoNotFitAreFailedCalls) {
   }
   // Enumerations by name get past the type check and reach the member, which
   // fails on the worksheet of Nothing with run-time error 91.
-  auto named = Velmora({"call", "Corvelle.PayrollData", "GetKVData", "Nothing", "2009-01-01", "2009-12-31",
-                        "optCash", "allSalesDetail", "detailOnly"});
+  auto named = Velmora({"call", "Corvelle.PayrollData", "GetKVData", "Nothing", "2009-01-01", "2009-12-31", "optCash",
+                        "allSalesDetail", "detailOnly"});
   EXPECT_EQ(named.exit_status, 4);
   EXPECT_NE(named.err.find("0x800A005B"), std::string::npos) << named.err;
 }
@@ -161,8 +161,8 @@ TEST_F(HostWithTestComponent, FailuresExitFourWithStatusAndDescription) {
 }
 
 TEST_F(Host, ReachesALocalServer) {
-  auto reg = RunProcess({BuildPath("tests/velcom_test_server"), "--regserver"},
-                        {{"VELCOM_REGISTRY", dir_ / "registry"}});
+  auto reg =
+      RunProcess({BuildPath("tests/velcom_test_server"), "--regserver"}, {{"VELCOM_REGISTRY", dir_ / "registry"}});
   ASSERT_EQ(reg.exit_status, 0);
   auto add = Velmora({"call", "VelcomTest.RemoteCalculator", "Add", "2", "3"});
   EXPECT_EQ(add.exit_status, 0) << add.err;

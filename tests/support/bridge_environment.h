@@ -37,9 +37,9 @@ class BridgeEnvironment : public ::testing::Test {
   // A small demo company of the given sizes, used as the company source.
   std::string UseDemoCompany(int employees = 5, int transactions = 60, int seed = 7) {
     const std::string path = dir_ / ("company-" + std::to_string(seed) + ".db");
-    auto r = RunProcess({BuildPath("bin/halyard"), "demo-company", "--out", path, "--employees",
-                         std::to_string(employees), "--transactions", std::to_string(transactions), "--seed",
-                         std::to_string(seed)});
+    auto r =
+        RunProcess({BuildPath("bin/halyard"), "demo-company", "--out", path, "--employees", std::to_string(employees),
+                    "--transactions", std::to_string(transactions), "--seed", std::to_string(seed)});
     EXPECT_EQ(r.exit_status, 0) << r.err;
     Set("HALYARD_COMPANY", path);
     return path;

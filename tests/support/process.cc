@@ -28,8 +28,10 @@ std::unique_ptr<RunningProcess> StartProcess(const std::vector<std::string>& arg
     if (eq) merged[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
   }
   for (const auto& [k, v] : env) {
-    if (v.empty()) merged.erase(k);
-    else merged[k] = v;
+    if (v.empty())
+      merged.erase(k);
+    else
+      merged[k] = v;
   }
   std::vector<std::string> env_text;
   for (const auto& [k, v] : merged) env_text.push_back(k + "=" + v);
@@ -78,8 +80,8 @@ void RunningProcess::Signal(int signal_number) const {
 
 bool RunningProcess::Ended() const {
   siginfo_t info{};
-  return pid_ <= 0 || (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                       info.si_pid == pid_);
+  return pid_ <= 0 ||
+         (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_);
 }
 
 ProcessResult RunningProcess::Wait(const std::string& input) {

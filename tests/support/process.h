@@ -48,8 +48,7 @@ class RunningProcess {
 std::unique_ptr<RunningProcess> StartProcess(const std::vector<std::string>& argv,
                                              const std::map<std::string, std::string>& env = {});
 
-ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& env = {},
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
                          const std::string& input = "");
 
 // A program or library of the build tree ("bin/velmora", "lib/libvelmora.so").

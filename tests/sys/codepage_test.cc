@@ -32,7 +32,7 @@ TEST(SysCodePage, MapsThePagesOwnCharacters) {
     std::string ansi;
     std::string utf8;
   } cases[] = {
-      {1252, "\x80", "\u20AC"},               // euro sign
+      {1252, "\x80", "\u20AC"},  // euro sign
       {1252, "caf\xE9", "caf\u00E9"},
       {1252, "\x93quoted\x94", "\u201Cquoted\u201D"},
       {1250, "\xA3\xF3\x9F", "\u0141\u00F3\u017A"},  // Polish letters
@@ -53,13 +53,16 @@ TEST(SysCodePage, WhatThePageCannotHoldBecomesAQuestionMark) {
     std::string utf8;
     std::string ansi;
   } cases[] = {
-      {1252, "\u0416", "?"},                 // Cyrillic in Western
-      {1251, "caf\u00E9", "caf?"},           // accented Latin in Cyrillic
-      {1252, "\U0001F600!", "?!"},           // outside the basic plane
-      {1252, "a\xFF" "b", "a?b"},            // a byte no UTF-8 text has
-      {1252, "a\xC3", "a?"},                 // a sequence cut off at the end
-      {1252, "\xC0\xAF", "??"},              // an overlong form
-      {1252, "\xED\xA0\x80", "???"},         // a surrogate
+      {1252, "\u0416", "?"},        // Cyrillic in Western
+      {1251, "caf\u00E9", "caf?"},  // accented Latin in Cyrillic
+      {1252, "\U0001F600!", "?!"},  // outside the basic plane
+      {1252,
+       "a\xFF"
+       "b",
+       "a?b"},                        // a byte no UTF-8 text has
+      {1252, "a\xC3", "a?"},          // a sequence cut off at the end
+      {1252, "\xC0\xAF", "??"},       // an overlong form
+      {1252, "\xED\xA0\x80", "???"},  // a surrogate
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToAnsi(c.utf8, Page(c.page)), c.ansi) << c.page;
 }
@@ -69,8 +72,7 @@ TEST(SysCodePage, EnvironmentChoosesThePage) {
     std::optional<std::string> value;
     int expected;
   } cases[] = {
-      {std::nullopt, 1252}, {"1250", 1250}, {"1251", 1251}, {"", 1252}, {"65001", 1252},
-      {"12x", 1252},
+      {std::nullopt, 1252}, {"1250", 1250}, {"1251", 1251}, {"", 1252}, {"65001", 1252}, {"12x", 1252},
   };
   for (const auto& c : cases) {
     ScopedEnvVar variable("VELMORA_CODEPAGE", c.value);

@@ -52,11 +52,32 @@ TEST(SysConvertParseDate, ReadsEveryForm) {
 }
 
 TEST(SysConvertParseDate, RefusesWhatIsNotADate) {
-  for (const char* text : {"", "   ", "abc", "12", "1.5", "45296", "1/5", "13/1/2024", "0/1/2024",
-                           "2/30/2024", "2023-02-29", "1/5/2024 25:00", "1/5/2024 10:60",
-                           "1/5/2024 10:30:61", "13:00 PM", "1/5/2024x", "1/5/2024 10:30 XM",
-                           "10000-01-01", "1/5/99999", "1/1/99 10", "1-5-2024-1", "2024-01-05T10:00",
-                           "1/5/2024,10:30", ":30", "10:", "1/5/2024 10:30 PM PM"}) {
+  for (const char* text : {"",
+                           "   ",
+                           "abc",
+                           "12",
+                           "1.5",
+                           "45296",
+                           "1/5",
+                           "13/1/2024",
+                           "0/1/2024",
+                           "2/30/2024",
+                           "2023-02-29",
+                           "1/5/2024 25:00",
+                           "1/5/2024 10:60",
+                           "1/5/2024 10:30:61",
+                           "13:00 PM",
+                           "1/5/2024x",
+                           "1/5/2024 10:30 XM",
+                           "10000-01-01",
+                           "1/5/99999",
+                           "1/1/99 10",
+                           "1-5-2024-1",
+                           "2024-01-05T10:00",
+                           "1/5/2024,10:30",
+                           ":30",
+                           "10:",
+                           "1/5/2024 10:30 PM PM"}) {
     EXPECT_FALSE(ParseDate(text)) << '"' << text << '"';
   }
 }
@@ -66,12 +87,9 @@ TEST(SysConvertAutomationDate, CalendarRoundTrips) {
     CivilDateTime when;
     double date;
   } cases[] = {
-      {{1899, 12, 30, 0, 0, 0}, 0},
-      {{1899, 12, 29, 6, 0, 0}, -1.25},
-      {{1899, 12, 30, 18, 0, 0}, 0.75},
-      {{1970, 1, 1, 0, 0, 0}, 25569},
-      {{100, 1, 1, 0, 0, 0}, -657434},
-      {{9999, 12, 31, 23, 59, 59}, 2958465 + 86399 * kSecond},
+      {{1899, 12, 30, 0, 0, 0}, 0},     {{1899, 12, 29, 6, 0, 0}, -1.25},
+      {{1899, 12, 30, 18, 0, 0}, 0.75}, {{1970, 1, 1, 0, 0, 0}, 25569},
+      {{100, 1, 1, 0, 0, 0}, -657434},  {{9999, 12, 31, 23, 59, 59}, 2958465 + 86399 * kSecond},
   };
   for (const auto& c : cases) {
     const auto date = ToAutomationDate(c.when);
@@ -90,13 +108,12 @@ TEST(SysConvertAutomationDate, CalendarRoundTrips) {
 
 TEST(SysConvertAutomationDate, RefusesFieldsAndDatesOutOfRange) {
   for (const CivilDateTime& when :
-       {CivilDateTime{99, 12, 31}, CivilDateTime{10000, 1, 1}, CivilDateTime{2024, 13, 1},
-        CivilDateTime{2023, 2, 29}, CivilDateTime{2024, 4, 31}, CivilDateTime{2024, 1, 1, 24},
-        CivilDateTime{2024, 1, 1, 0, 60}, CivilDateTime{2024, 1, 1, 0, 0, -1}}) {
+       {CivilDateTime{99, 12, 31}, CivilDateTime{10000, 1, 1}, CivilDateTime{2024, 13, 1}, CivilDateTime{2023, 2, 29},
+        CivilDateTime{2024, 4, 31}, CivilDateTime{2024, 1, 1, 24}, CivilDateTime{2024, 1, 1, 0, 60},
+        CivilDateTime{2024, 1, 1, 0, 0, -1}}) {
     EXPECT_FALSE(ToAutomationDate(when)) << when.year << "-" << when.month << "-" << when.day;
   }
-  for (double date : {-657435.0, 2958466.0, std::nan(""), std::numeric_limits<double>::infinity(),
-                      1e300}) {
+  for (double date : {-657435.0, 2958466.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300}) {
     EXPECT_FALSE(FromAutomationDate(date)) << date;
     EXPECT_EQ(FormatIsoDate(date), "");
   }
@@ -182,7 +199,7 @@ TEST(SysConvertNumber, TextToInt32IsZeroWhenNotANumber) {
     const char* text;
     std::int32_t expected;
   } cases[] = {
-      {" 42 ", 42}, {"2.5", 2}, {"3.5", 4}, {"1,000", 1000}, {"-7", -7},
+      {" 42 ", 42}, {"2.5", 2}, {"3.5", 4},  {"1,000", 1000},  {"-7", -7},
       {"", 0},      {"x", 0},   {"1e10", 0}, {"12 apples", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(TextToInt32OrZero(c.text), c.expected) << c.text;
@@ -193,9 +210,8 @@ TEST(SysConvertNumber, FormatsThousands) {
     double value;
     const char* expected;
   } cases[] = {
-      {0, "0"},          {999, "999"},       {1000, "1,000"},         {1234567, "1,234,567"},
-      {-1234.5, "-1,234"}, {1234.5, "1,234"}, {1235.5, "1,236"},       {-0.4, "0"},
-      {1048576, "1,048,576"}, {1e15, "1,000,000,000,000,000"},
+      {0, "0"},          {999, "999"},      {1000, "1,000"}, {1234567, "1,234,567"}, {-1234.5, "-1,234"},
+      {1234.5, "1,234"}, {1235.5, "1,236"}, {-0.4, "0"},     {1048576, "1,048,576"}, {1e15, "1,000,000,000,000,000"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatThousands(c.value), c.expected) << c.value;
 }

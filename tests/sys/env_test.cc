@@ -11,8 +11,8 @@
 namespace velsys {
 namespace {
 
-using velmora_test::ScopedEnvVar;
 using testing_support::TempDir;
+using velmora_test::ScopedEnvVar;
 
 TEST(SysEnv, FileOperationsMapCallerPaths) {
   TempDir scratch;
@@ -94,8 +94,10 @@ TEST(SysRuntimeError, CarriesNumberAndDescription) {
     int number;
     const char* description;
   } cases[] = {
-      {5, "Invalid procedure call or argument"}, {18, "User interrupt occurred"},
-      {52, "Bad file name or number"},            {62, "Input past end of file"},
+      {5, "Invalid procedure call or argument"},
+      {18, "User interrupt occurred"},
+      {52, "Bad file name or number"},
+      {62, "Input past end of file"},
       {1234, "Application-defined or object-defined error"},
   };
   for (const auto& c : cases) {

@@ -2,11 +2,10 @@
 // it is written, replacements that killed processes left behind, and the
 // names that are written directly.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>

@@ -31,8 +31,7 @@ TEST_F(SysSettingsCommand, SetThenGetGivesTheExactValue) {
   }
   // The library's own store sees what the command wrote.
   std::error_code error;
-  EXPECT_EQ(velsys::SettingsStore(store_path_).Get("VAROZAVU", "Options", "kvQueryType", error),
-            "a=b");
+  EXPECT_EQ(velsys::SettingsStore(store_path_).Get("VAROZAVU", "Options", "kvQueryType", error), "a=b");
 }
 
 TEST_F(SysSettingsCommand, AbsentKeyExitsWithOne) {

@@ -1,29 +1,42 @@
 #include "platform/sys/settings_store.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
 #include <vector>
 
-#include "tests/sys/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/sys/child_process.h"
 #include "tests/sys/test_env.h"
 
 namespace velsys {
 namespace {
 
+using testing_support::TempDir;
 using velmora_test::ChildProcess;
 using velmora_test::ScopedEnvVar;
-using testing_support::TempDir;
 
 const std::string kAwkwardTexts[] = {
-    "plain",        " leading",       "trailing ",     "  both  ",   " ",
-    "a=b=c",        "line1\nline2",   "crlf\r\n",      "tab\there",  "back\\slash",
-    "\\x41 as is",  "[bracketed]",    ";semicolon",    "#hash",      "slash/inside",
-    "\u00FCn\u00EFc\u00F6d\u00E9",    std::string("\x01\x7F", 2),    "\\",
+    "plain",
+    " leading",
+    "trailing ",
+    "  both  ",
+    " ",
+    "a=b=c",
+    "line1\nline2",
+    "crlf\r\n",
+    "tab\there",
+    "back\\slash",
+    "\\x41 as is",
+    "[bracketed]",
+    ";semicolon",
+    "#hash",
+    "slash/inside",
+    "\u00FCn\u00EFc\u00F6d\u00E9",
+    std::string("\x01\x7F", 2),
+    "\\",
 };
 
 int Mode(const std::filesystem::path& path) {

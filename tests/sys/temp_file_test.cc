@@ -1,24 +1,23 @@
 #include "platform/sys/temp_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
 
 #include "platform/sys/env.h"
-#include "tests/sys/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/sys/child_process.h"
 #include "tests/sys/test_env.h"
 
 namespace velsys {
 namespace {
 
-using velmora_test::ScopedEnvVar;
 using testing_support::TempDir;
+using velmora_test::ScopedEnvVar;
 
 TEST(SysTempFileName, CreatesAnEmptyPrivateFileOfTheNamedForm) {
   TempDir scratch;
@@ -65,8 +64,7 @@ TEST(SysTempFileName, FailsWhereNoFileCanBeMade) {
 
 TEST(SysTempFileName, FailsInADirectoryThatIsNotWritable) {
   TempDir scratch;
-  std::filesystem::permissions(scratch.path(), std::filesystem::perms::others_exec,
-                               std::filesystem::perm_options::add);
+  std::filesystem::permissions(scratch.path(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
   const std::string locked = scratch / "locked";
   std::filesystem::create_directory(locked);
   ::chmod(locked.c_str(), 0555);

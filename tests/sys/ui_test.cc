@@ -1,10 +1,9 @@
 #include "platform/sys/ui.h"
 
-#include <csignal>
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <csignal>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
 
@@ -15,8 +14,8 @@
 namespace velsys {
 namespace {
 
-using velmora_test::ScopedEnvVar;
 using testing_support::TempDir;
+using velmora_test::ScopedEnvVar;
 
 class RecordingSink : public UiSink {
  public:
@@ -45,8 +44,7 @@ TEST(SysMessageBox, GoesToTheSinkAndIsLoggedAndCounted) {
   const std::uint64_t before = MessageBoxCount();
 
   const MessageBoxRequest boxes[] = {
-      {"Microsoft Excel", "Too many rows:\r\n1,048,577 > 1,048,576", MessageBoxButtons::kOk,
-       MessageBoxIcon::kCritical},
+      {"Microsoft Excel", "Too many rows:\r\n1,048,577 > 1,048,576", MessageBoxButtons::kOk, MessageBoxIcon::kCritical},
       {"Kelvane", "caf\u00E9 \"quoted\"", MessageBoxButtons::kYesNo, MessageBoxIcon::kNone},
   };
   for (const auto& box : boxes) EXPECT_EQ(ShowMessageBox(box), MessageBoxResult::kNo);

@@ -26,10 +26,11 @@ double Day(int y, int m, int d) { return *velsys::ToAutomationDate({y, m, d}); }
 
 // The string arguments after the dates, in the member's order.
 enum Argument : std::size_t { kOutput, kDelimiter, kQueryType, kFirstOption };
-constexpr const char* kOptionNames[] = {
-    "kvQuerySubtotalType", "fieldList", "sumFieldList", "kvTransactionSubset", "kvPostingStatus",
-    "kvTransactionDetailLevel", "kvNameFilter", "kvNameTypeFilter", "kvNameTypeFilterLevel", "kvSummarySort",
-    "kvDOWStart", "kvAccountFilter", "kvSourceAccountFilter", "kvModDateFrom", "kvModDateTo"};
+constexpr const char* kOptionNames[] = {"kvQuerySubtotalType",   "fieldList",        "sumFieldList",
+                                        "kvTransactionSubset",   "kvPostingStatus",  "kvTransactionDetailLevel",
+                                        "kvNameFilter",          "kvNameTypeFilter", "kvNameTypeFilterLevel",
+                                        "kvSummarySort",         "kvDOWStart",       "kvAccountFilter",
+                                        "kvSourceAccountFilter", "kvModDateFrom",    "kvModDateTo"};
 
 // The caller's variables, passed by reference as a script passes them.
 class TextFileArguments {
@@ -52,8 +53,8 @@ class TextFileArguments {
 
   HRESULT CallOn(_TextFile& object) {
     auto& s = strings_;
-    return object.GetTextFile(&low, &high, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7], &s[8], &s[9],
-                              &s[10], &s[11], &s[12], &s[13], &s[14], &s[15], &s[16], &s[17]);
+    return object.GetTextFile(&low, &high, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7], &s[8], &s[9], &s[10],
+                              &s[11], &s[12], &s[13], &s[14], &s[15], &s[16], &s[17]);
   }
   std::string Text(Argument which) const { return velcom::ToUtf8(strings_[which]); }
 
@@ -133,10 +134,10 @@ TEST_F(GetTextFile, StoresTheOptionsInOrderBeforeTheBridgeRuns) {
     TextFileArguments args(Day(2025, 1, 1), Day(2025, 6, 30), dir_ / "out.csv", ",", c.given);
     ASSERT_EQ(Call(args), velcom::S_OK) << "[" << c.given << "] " << description;
     std::vector<std::pair<std::string, std::string>> expected = {{"VAROZAVU/Options/kvQueryType", c.stored}};
-    for (const char* key : {"kvQuerySubtotalType", "kvTransactionSubset", "kvPostingStatus",
-                            "kvTransactionDetailLevel", "kvNameFilter", "kvNameTypeFilter", "kvNameTypeFilterLevel",
-                            "kvSummarySort", "kvDOWStart", "kvAccountFilter", "kvSourceAccountFilter",
-                            "kvModDateFrom", "kvModDateTo", "fieldList", "sumFieldList"})
+    for (const char* key :
+         {"kvQuerySubtotalType", "kvTransactionSubset", "kvPostingStatus", "kvTransactionDetailLevel", "kvNameFilter",
+          "kvNameTypeFilter", "kvNameTypeFilterLevel", "kvSummarySort", "kvDOWStart", "kvAccountFilter",
+          "kvSourceAccountFilter", "kvModDateFrom", "kvModDateTo", "fieldList", "sumFieldList"})
       expected.emplace_back(std::string("VAROZAVU/Options/") + key, std::string("value of ") + key);
     EXPECT_EQ(env_.stored, expected) << "[" << c.given << "]";
     EXPECT_EQ(args.low, c.company ? Day(2025, 6, 30) : Day(2025, 1, 1)) << "[" << c.given << "]";
@@ -151,7 +152,8 @@ TEST_F(GetTextFile, UpdatesTheCallersStrings) {
   EXPECT_EQ(args.Text(kOutput), dir_ / "reports/kvNames.txt");
   EXPECT_EQ(args.Text(kDelimiter), ";");
   EXPECT_EQ(args.Text(kQueryType), "kvNames");
-  EXPECT_EQ(velmora_test::ReadFile(dir_ / "reports/kvNames.txt"), "NAME\r\nName 1\r\nName 2\r\nName 3\r\nName 4\r\nName 5\r\n");
+  EXPECT_EQ(velmora_test::ReadFile(dir_ / "reports/kvNames.txt"),
+            "NAME\r\nName 1\r\nName 2\r\nName 3\r\nName 4\r\nName 5\r\n");
   EXPECT_EQ(env_.pumps, 5);  // after each data record
 }
 
@@ -168,8 +170,8 @@ TEST_F(GetTextFile, FailuresRemoveTheOutputAndTheRecordFile) {
   const FailureCase cases[] = {
       {"the first settings write refused", "kvQueryType", 0, velcom::RuntimeErrorHr(velsys::kErrDiskFull),
        "kvQueryType", 0},
-      {"a later settings write refused", "kvDOWStart", 0, velcom::RuntimeErrorHr(velsys::kErrDiskFull),
-       "kvDOWStart", 9},
+      {"a later settings write refused", "kvDOWStart", 0, velcom::RuntimeErrorHr(velsys::kErrDiskFull), "kvDOWStart",
+       9},
       {"interrupted", "", 3, velcom::RuntimeErrorHr(velsys::kErrUserInterrupt), "User interrupt", 16},
   };
   for (const FailureCase& c : cases) {

@@ -83,7 +83,8 @@ TEST_F(TextCommand, ExportsTheDemoCompanySoThatAReaderGetsEveryFieldBack) {
     auto r = Text({"--query", query, "--out", out});
     ASSERT_EQ(r.exit_status, 0) << query << ": " << r.err;
     EXPECT_EQ(r.out, out + "\n");
-    const Rows expected = BridgeRecords(*velsys::ToAutomationDate({2025, 1, 1}), *velsys::ToAutomationDate({2025, 12, 31}));
+    const Rows expected =
+        BridgeRecords(*velsys::ToAutomationDate({2025, 1, 1}), *velsys::ToAutomationDate({2025, 12, 31}));
     ASSERT_GE(expected.size(), 3u) << query;
     const Rows rows = ReadCsv(out, ",");
     // Every record but the company's, field for field.
@@ -138,9 +139,9 @@ struct DelimiterCase {
 TEST_F(TextCommand, ExtensionAndDelimiterRules) {
   UseRecords({CompanyRecord(1), {"A", "B"}, {"1", "2"}});
   const DelimiterCase cases[] = {
-      {",", "csv", ","},          {";", "txt", ";"},  {"\t", "txt", "\t"},
-      {" , ", "txt", ","},        {"\"", "txt", ","}, {"0123456789", "txt", "0123456789"},
-      {"01234567890", "txt", ","}, {"\r", "txt", ","},  {"\n", "txt", ","},
+      {",", "csv", ","},           {";", "txt", ";"},  {"\t", "txt", "\t"},
+      {" , ", "txt", ","},         {"\"", "txt", ","}, {"0123456789", "txt", "0123456789"},
+      {"01234567890", "txt", ","}, {"\r", "txt", ","}, {"\n", "txt", ","},
       {"\r\n", "txt", ","},
   };
   fs::create_directory(dir_ / "out");
@@ -158,8 +159,8 @@ TEST_F(TextCommand, ExtensionAndDelimiterRules) {
 }
 
 struct OutputCase {
-  std::string out;       // as given, relative to the working directory
-  std::string written;   // the file that holds the export
+  std::string out;      // as given, relative to the working directory
+  std::string written;  // the file that holds the export
 };
 
 TEST_F(TextCommand, OutputNamesAreCompleted) {
@@ -168,11 +169,11 @@ TEST_F(TextCommand, OutputNamesAreCompleted) {
   fs::create_directory(dir_ / "work/reports");
   WriteFile(dir_ / "work/existing.csv", "an older export that is much longer than the new one\r\n");
   const OutputCase cases[] = {
-      {"", "kvPayrollItems.csv"},  // the query type in the working directory
+      {"", "kvPayrollItems.csv"},                  // the query type in the working directory
       {"reports", "reports\\kvPayrollItems.csv"},  // extended with the separator of the platform
       {"reports/", "reports/kvPayrollItems.csv"},
       {"reports\\", "reports\\kvPayrollItems.csv"},
-      {"existing.csv", "existing.csv"},                    // replaced
+      {"existing.csv", "existing.csv"},  // replaced
       {"  spaced.csv  ", "spaced.csv"},
   };
   for (const OutputCase& c : cases) {
@@ -244,12 +245,13 @@ TEST_F(TextCommand, TheCompanyQueryWritesTheCompanyLinesForTheHighDate) {
     names.push_back(row[0]);
   }
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "KVLegalCompanyName", "KVLegalAddress1", "KVLegalAddress2", "KVLegalCity", "KVLegalState",
-                       "KVLegalZip", "KVCurrentFiscalYear", "KVFederalID", "KVRegistrationNumber", "KVMajorVersion",
-                       "KVMinorVersion", "KVRelease", "KVCurrentTaxYear", "KVLegalCountry", "KVCompanyType",
-                       "KVPayrollSubStatus", "KVTaxFormName", "KVCreateID", "KVCreateTime", "KVFileName",
-                       "KVSerialNumber", "KVCoFileGUID", "KVProductFullName", "KVProductSKUName",
-                       "KVStartupDirectory", "KVPayrollSub"}));
+                       "KVLegalCompanyName",   "KVLegalAddress1", "KVLegalAddress2",     "KVLegalCity",
+                       "KVLegalState",         "KVLegalZip",      "KVCurrentFiscalYear", "KVFederalID",
+                       "KVRegistrationNumber", "KVMajorVersion",  "KVMinorVersion",      "KVRelease",
+                       "KVCurrentTaxYear",     "KVLegalCountry",  "KVCompanyType",       "KVPayrollSubStatus",
+                       "KVTaxFormName",        "KVCreateID",      "KVCreateTime",        "KVFileName",
+                       "KVSerialNumber",       "KVCoFileGUID",    "KVProductFullName",   "KVProductSKUName",
+                       "KVStartupDirectory",   "KVPayrollSub"}));
   EXPECT_EQ(rows[0][1], "Riverbend Landscape Services, Inc.");
   EXPECT_EQ(rows[5][1], "95814");  // the text mark is gone
   EXPECT_EQ(rows[8][1], "KVP-2231-0457 ");
@@ -269,13 +271,22 @@ TEST_F(TextCommand, TheTwoMessagesEndTheCallWithoutAFile) {
   UseRecords({CompanyRecord(1), {"A"}, {"1"}});
   WriteFile(dir_ / "blocker", "a file, not a directory");
   const MessageCase cases[] = {
-      {"no temporary name", {{"TMPDIR", dir_ / "missing"}}, dir_ / "a.csv",
-       "The Kelvane CSV report engine was not able to get a temporary filename.", "none"},
-      {"no output file", {}, dir_ / "blocker/sub/a.csv",
-       "The Kelvane Text File engine was not able create an output file.", "critical"},
+      {"no temporary name",
+       {{"TMPDIR", dir_ / "missing"}},
+       dir_ / "a.csv",
+       "The Kelvane CSV report engine was not able to get a temporary filename.",
+       "none"},
+      {"no output file",
+       {},
+       dir_ / "blocker/sub/a.csv",
+       "The Kelvane Text File engine was not able create an output file.",
+       "critical"},
       // Only directories along a rooted path are ever made.
-      {"a relative missing directory", {}, "missing/a.csv",
-       "The Kelvane Text File engine was not able create an output file.", "critical"},
+      {"a relative missing directory",
+       {},
+       "missing/a.csv",
+       "The Kelvane Text File engine was not able create an output file.",
+       "critical"},
   };
   for (const MessageCase& c : cases) {
     auto env = c.env;
@@ -352,7 +363,10 @@ TEST_F(TextCommand, FailuresExitFourAndLeaveNoFileBehind) {
       {"the bridge dies", R"({"*": {"crash": true}})", {}, "0x80010108", ""},
       {"a record cut short", TailFixture("cut"), {}, "0x800A003E", "ends in the middle of a record"},
       {"records after a length of 0", TailFixture("zero"), {}, "0x800A003B", "Bad record length"},
-      {"the settings store refuses", records, {{"VELMORA_SETTINGS", dir_ / "blocker/settings.ini"}}, "0x800A004C",
+      {"the settings store refuses",
+       records,
+       {{"VELMORA_SETTINGS", dir_ / "blocker/settings.ini"}},
+       "0x800A004C",
        "kvQueryType"},
   };
   for (const FailureCase& c : cases) {
@@ -375,9 +389,9 @@ TEST_F(TextCommand, AnOutputThatCannotBeWrittenCompletelyFails) {
   for (int i = 0; i < 200; ++i) records.push_back(std::vector<std::string>(200, ""));
   UseRecords(records);
   const std::string out = dir_ / "big.txt";
-  auto limited = testing_support::RunProcess(
-      {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$@\"", "bash", testing_support::BuildPath("bin/velmora"),
-       "text", "--from", "2025-01-01", "--to", "2025-12-31", "--delimiter", "0123456789", "--out", out});
+  auto limited = testing_support::RunProcess({"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$@\"", "bash",
+                                              testing_support::BuildPath("bin/velmora"), "text", "--from", "2025-01-01",
+                                              "--to", "2025-12-31", "--delimiter", "0123456789", "--out", out});
   EXPECT_EQ(limited.exit_status, 4) << limited.err;
   EXPECT_NE(limited.err.find("could not be written completely"), std::string::npos) << limited.err;
   EXPECT_FALSE(fs::exists(out));
@@ -401,10 +415,10 @@ TEST_F(TextCommand, UsageErrorsExitTwo) {
   EXPECT_NE(bad.err.find("someday"), std::string::npos) << bad.err;
   auto help = Velmora({"text", "--help"});
   EXPECT_EQ(help.exit_status, 0);
-  for (const char* option : {"--out", "--delimiter", "--query", "--subtotal", "--fields", "--sum-fields", "--subset",
-                             "--posting", "--detail", "--name-filter", "--name-type-filter",
-                             "--name-type-filter-level", "--summary-sort", "--dow-start", "--account-filter",
-                             "--source-account-filter", "--mod-from", "--mod-to"})
+  for (const char* option :
+       {"--out", "--delimiter", "--query", "--subtotal", "--fields", "--sum-fields", "--subset", "--posting",
+        "--detail", "--name-filter", "--name-type-filter", "--name-type-filter-level", "--summary-sort", "--dow-start",
+        "--account-filter", "--source-account-filter", "--mod-from", "--mod-to"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 

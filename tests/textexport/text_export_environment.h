@@ -60,10 +60,29 @@ class TextExportEnvironment : public testing_support::BridgeEnvironment {
 
 // A company record: the count, then fields 2 to 23.
 inline std::vector<std::string> CompanyRecord(std::size_t count) {
-  return {std::to_string(count), "Fixture Farms, LLC", "1 Barn Rd", "", "Ames", "IA", "=\"50010\"", "January",
-          "42-0000001", "KVP-1000-0001 (21.0.3)", "2025", "US", "LLC", "Active", "Form 1065", "1700000000",
-          "fixture.db", "=\"007\"", "{00000000-0000-0000-0000-000000000001}", "Kelvane Pro 2025", "Pro",
-          "/opt/kelvane", "Enhanced Payroll"};
+  return {std::to_string(count),
+          "Fixture Farms, LLC",
+          "1 Barn Rd",
+          "",
+          "Ames",
+          "IA",
+          "=\"50010\"",
+          "January",
+          "42-0000001",
+          "KVP-1000-0001 (21.0.3)",
+          "2025",
+          "US",
+          "LLC",
+          "Active",
+          "Form 1065",
+          "1700000000",
+          "fixture.db",
+          "=\"007\"",
+          "{00000000-0000-0000-0000-000000000001}",
+          "Kelvane Pro 2025",
+          "Pro",
+          "/opt/kelvane",
+          "Enhanced Payroll"};
 }
 
 }  // namespace textexport_test

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/bridge/contract/record_writer.h"
 #include "platform/bridge/contract/record_format.h"
+#include "platform/bridge/contract/record_writer.h"
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/record_file.h"
 #include "tests/support/temp_dir.h"
@@ -28,13 +28,13 @@ TEST(TextDelimiter, TrimsAndReplacesUnusableDelimiters) {
   const std::pair<std::string, std::string> cases[] = {
       {",", ","},
       {";", ";"},
-      {"\t", "\t"},                // only spaces are trimmed
+      {"\t", "\t"},  // only spaces are trimmed
       {" , ", ","},
       {"  ;", ";"},
       {"||", "||"},
-      {"\"", ","},                 // a quotation mark would break the quoting
+      {"\"", ","},  // a quotation mark would break the quoting
       {" \" ", ","},
-      {"\r", ","},                 // a line end would split records where fields meet
+      {"\r", ","},  // a line end would split records where fields meet
       {"\n", ","},
       {"\r\n", ","},
       {" ;\n", ","},
@@ -42,7 +42,7 @@ TEST(TextDelimiter, TrimsAndReplacesUnusableDelimiters) {
       {"01234567890", ","},          // eleven
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},  // ten, in 20 bytes
-      {"", ","},                   // fields would run together
+      {"", ","},  // fields would run together
       {"   ", ","},
   };
   for (const auto& [given, used] : cases) EXPECT_EQ(TextDelimiter(given), used) << "[" << given << "]";
@@ -66,8 +66,10 @@ class TextFileWriter : public testing::Test {
     try {
       WriteTextFile(env, *output, path_, delimiter, query_type);
     } catch (const velsys::RuntimeError& e) {
-      if (failure == nullptr) ADD_FAILURE() << e.what();
-      else *failure = e.number();
+      if (failure == nullptr)
+        ADD_FAILURE() << e.what();
+      else
+        *failure = e.number();
     }
     return bytes;
   }
@@ -80,16 +82,13 @@ class TextFileWriter : public testing::Test {
 const Fields kCompany = {"2", "Riverbend", "1200 Main St"};
 
 TEST_F(TextFileWriter, WritesTheHeaderThenEachRecordAsALine) {
-  WriteRecords({kCompany,
-                {"NAME", "CITY", "ZIP"},
-                {"Smith, Anna", "Caf\xC3\xA9 Town", "=\"02110\""},
-                {"Lee", "", ""}});
+  WriteRecords({kCompany, {"NAME", "CITY", "ZIP"}, {"Smith, Anna", "Caf\xC3\xA9 Town", "=\"02110\""}, {"Lee", "", ""}});
   std::string delimiter = " , ";
   EXPECT_EQ(Export(delimiter),
             "NAME,CITY,ZIP\r\n"
             "\"Smith, Anna\",Caf\xE9 Town,02110\r\n"  // in the code page
-            "Lee,,\r\n");                              // empty last fields end the line with delimiters
-  EXPECT_EQ(delimiter, ",");  // the caller sees the delimiter the lines use
+            "Lee,,\r\n");                             // empty last fields end the line with delimiters
+  EXPECT_EQ(delimiter, ",");                          // the caller sees the delimiter the lines use
 }
 
 TEST_F(TextFileWriter, TheCompanyQueryWritesTheCompanyLinesOnly) {
@@ -135,13 +134,12 @@ TEST_F(TextFileWriter, AFileWithoutDataWritesNoLinesAndOneThatCannotBeReadFails)
       {"a length of 0 ending the file", company + header + row + zero, "kvNames", 0, "NAME\r\nSmith\r\n"},
       {"a length of 0 alone", zero, "kvNames", 0, ""},
       // Files the bridge did not write whole.
-      {"record cut short", company + header + row.substr(0, row.size() - 2), "kvNames",
-       velsys::kErrInputPastEndOfFile, ""},
+      {"record cut short", company + header + row.substr(0, row.size() - 2), "kvNames", velsys::kErrInputPastEndOfFile,
+       ""},
       {"length cut short", company + header + row + "\x05\x00"s, "kvNames", velsys::kErrInputPastEndOfFile, ""},
       {"company record cut short", company.substr(0, 6), "kvCoInfo", velsys::kErrInputPastEndOfFile, ""},
       {"length of the company record cut short", "\x05"s, "kvNames", velsys::kErrInputPastEndOfFile, ""},
-      {"negative length", company + header + "\xFF\xFF\xFF\xFF"s, "kvNames", velsys::kErrInvalidProcedureCall,
-       ""},
+      {"negative length", company + header + "\xFF\xFF\xFF\xFF"s, "kvNames", velsys::kErrInvalidProcedureCall, ""},
       {"records after a length of 0", company + header + zero + row, "kvNames", acquire::kBytesAfterZeroLength, ""},
       {"a header after a length of 0", company + zero + header, "kvNames", acquire::kBytesAfterZeroLength, ""},
       // The company query reads past the company record all the same.

@@ -20,10 +20,12 @@ namespace {
 std::vector<std::string> FieldPool() {
   std::vector<std::string> pool;
   for (const auto& c : textexport_test::kQuotingCases) pool.push_back(c.field);
-  for (const char* extra : {"a;b", "a\tb", "a|b", "a||b", "x\xC2\xA7y", "\xC3\xA9t\xC3\xA9", "=\"1\""}) pool.push_back(extra);
+  for (const char* extra : {"a;b", "a\tb", "a|b", "a||b", "x\xC2\xA7y", "\xC3\xA9t\xC3\xA9", "=\"1\""})
+    pool.push_back(extra);
   const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (std::size_t length = 1; length <= 40; ++length) {
-    const std::string plain = letters.substr(0, std::min(length, letters.size())) + std::string(length > 36 ? length - 36 : 0, 'z');
+    const std::string plain =
+        letters.substr(0, std::min(length, letters.size())) + std::string(length > 36 ? length - 36 : 0, 'z');
     pool.push_back(plain);
     if (length > 2) pool.push_back(plain.substr(0, length / 2) + " " + plain.substr(length / 2 + 1));
     pool.push_back(" " + plain);

@@ -1,8 +1,7 @@
 #include "product/util/output_file.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -122,8 +121,7 @@ TEST_F(UtilOutputFile, AnExistingFileThatCannotBeReplacedIsMinusTwo) {
     std::string name;
     int status;
   } cases[] = {
-      {"C:\\existing\\old.xml", -2},
-      {"C:\\existing\\new.xml", -1},  // nothing to replace: opening failed
+      {"C:\\existing\\old.xml", -2}, {"C:\\existing\\new.xml", -1},  // nothing to replace: opening failed
   };
   for (const auto& c : cases) {
     std::string name = c.name;
@@ -138,12 +136,8 @@ TEST_F(UtilOutputFile, MakeDirectoryTreeCreatesRootedPrefixesOnly) {
     int status;
     std::vector<std::string> made;
   } cases[] = {
-      {"C:\\m\\n", 1, {"m", "m/n"}},
-      {"C:\\p\\q\\", 1, {"p", "p/q"}},
-      {"C:", 1, {}},
-      {"C:\\existing", 1, {"existing"}},
-      {"C:\\blocker\\x", -3, {}},
-      {"C:\\r\\blocker2", 1, {"r", "r/blocker2"}},
+      {"C:\\m\\n", 1, {"m", "m/n"}},     {"C:\\p\\q\\", 1, {"p", "p/q"}}, {"C:", 1, {}},
+      {"C:\\existing", 1, {"existing"}}, {"C:\\blocker\\x", -3, {}},      {"C:\\r\\blocker2", 1, {"r", "r/blocker2"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MakeDirectoryTree(env_, c.directory), c.status) << c.directory;
@@ -178,7 +172,9 @@ TEST_F(UtilOutputFile, OpenOutputFileReplacesAnExistingFileAndWritesTheCodePage)
   opened.file->Write("\u0416 stays out");  // Cyrillic is not in Windows-1252
   opened.file->WriteLine("");
   EXPECT_FALSE(opened.file->Close());
-  EXPECT_EQ(ReadFile(Host("existing/old.xml")), "caf\xE9,\x80" "5\r\n? stays out\r\n");
+  EXPECT_EQ(ReadFile(Host("existing/old.xml")),
+            "caf\xE9,\x80"
+            "5\r\n? stays out\r\n");
 }
 
 TEST_F(UtilOutputFile, OpenOutputFilePassesOnEveryFailure) {
@@ -186,7 +182,7 @@ TEST_F(UtilOutputFile, OpenOutputFilePassesOnEveryFailure) {
     std::string name;
     int status;
   } cases[] = {
-      {"nosuch\\out.xml", -1},          // a relative directory is not made, so opening fails
+      {"nosuch\\out.xml", -1},  // a relative directory is not made, so opening fails
       {"C:\\blocker\\x\\out.xml", -3},
       {"C:\\existing\\old.xml\\", -3},  // a file cannot hold a file
   };
@@ -208,8 +204,7 @@ TEST_F(UtilOutputFile, DevicesAreWrittenNotDeleted) {
 
 TEST(UtilTextOutputFile, ReportsAFailedWrite) {
   std::error_code error;
-  TextOutputFile file(velsys::OpenHostFileForWriting("/dev/full", error),
-                      velsys::CodePage::Default());
+  TextOutputFile file(velsys::OpenHostFileForWriting("/dev/full", error), velsys::CodePage::Default());
   file.WriteLine("lost");
   EXPECT_EQ(file.Close(), std::errc::no_space_on_device);
   EXPECT_EQ(file.error(), std::errc::no_space_on_device);

@@ -15,9 +15,11 @@ TEST(UtilSplitAtDelimiter, SplitsAtTheFirstOccurrence) {
       {",x", ",", "", "x"},
       {"x,", ",", "x", ""},
       {"2.1.5", ".", "2", "1.5"},
-      {"a\xE2\x82\xAC" "b", "\xE2\x82\xAC", "a", "b"},  // a delimiter of one UTF-8 character
-      {"aXYb", "XY", "a", "Yb"},  // rest starts one character after the delimiter begins
-      {"abc", "", "abc", ""},     // an empty delimiter occurs nowhere
+      {"a\xE2\x82\xAC"
+       "b",
+       "\xE2\x82\xAC", "a", "b"},  // a delimiter of one UTF-8 character
+      {"aXYb", "XY", "a", "Yb"},   // rest starts one character after the delimiter begins
+      {"abc", "", "abc", ""},      // an empty delimiter occurs nowhere
   };
   for (const auto& c : cases) {
     std::string rest = "stale";

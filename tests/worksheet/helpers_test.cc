@@ -10,8 +10,8 @@ namespace {
 using namespace velmora::worksheet;
 
 TEST(CellAddress, LettersFollowTheColumnRuleUpToXfd) {
-  const std::pair<int, const char*> cases[] = {{1, "A7"},     {26, "Z7"},     {27, "AA7"},   {52, "AZ7"},
-                                               {53, "BA7"},   {702, "ZZ7"},   {703, "AAA7"}, {16384, "XFD7"}};
+  const std::pair<int, const char*> cases[] = {{1, "A7"},   {26, "Z7"},   {27, "AA7"},   {52, "AZ7"},
+                                               {53, "BA7"}, {702, "ZZ7"}, {703, "AAA7"}, {16384, "XFD7"}};
   for (const auto& [column, address] : cases) EXPECT_EQ(CellAddress(column, 7), address) << column;
   EXPECT_EQ(CellAddress(3, 1048576), "C1048576");
   EXPECT_EQ(CellAddress(0, 1), "");
@@ -19,15 +19,15 @@ TEST(CellAddress, LettersFollowTheColumnRuleUpToXfd) {
 }
 
 TEST(VersionHelpers, MajorNumberFromTheVersionText) {
-  const std::pair<const char*, int> cases[] = {
-      {"12.0", 12}, {"11.0", 11}, {"14.0", 14}, {"16.0", 16}, {"12.0a", 12}, {"v9", 9},
-      {"14.0.4760", 0}, {"", 0}, {"abc", 0}, {"12.5", 12}, {"13.5", 14}};
+  const std::pair<const char*, int> cases[] = {{"12.0", 12},  {"11.0", 11}, {"14.0", 14},     {"16.0", 16},
+                                               {"12.0a", 12}, {"v9", 9},    {"14.0.4760", 0}, {"", 0},
+                                               {"abc", 0},    {"12.5", 12}, {"13.5", 14}};
   for (const auto& [text, number] : cases) EXPECT_EQ(MajorVersionFromText(text), number) << text;
 }
 
 TEST(VersionHelpers, ReleaseNames) {
-  const std::pair<int, const char*> cases[] = {{8, "97"},  {9, "2000"}, {10, "2002"}, {11, "2003"},
-                                               {12, "2007"}, {13, "13"}, {14, "14"},   {0, "0"},  {-1, "-1"}};
+  const std::pair<int, const char*> cases[] = {{8, "97"},  {9, "2000"}, {10, "2002"}, {11, "2003"}, {12, "2007"},
+                                               {13, "13"}, {14, "14"},  {0, "0"},     {-1, "-1"}};
   for (const auto& [number, name] : cases) EXPECT_EQ(VersionString(number), name) << number;
 }
 

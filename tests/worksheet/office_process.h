@@ -44,8 +44,9 @@ class OfficeProcess {
   // Starts soffice with `args` after the headless options; its output goes to `log`.
   OfficeProcess(const std::string& program, const std::filesystem::path& profile, const std::vector<std::string>& args,
                 const std::filesystem::path& log) {
-    std::vector<std::string> argv = {program, "-env:UserInstallation=file://" + profile.string(), "--headless",
-                                     "--norestore", "--nologo", "--nolockcheck"};
+    std::vector<std::string> argv = {program,      "-env:UserInstallation=file://" + profile.string(),
+                                     "--headless", "--norestore",
+                                     "--nologo",   "--nolockcheck"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (auto& arg : argv) pointers.push_back(arg.data());

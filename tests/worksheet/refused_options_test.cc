@@ -25,7 +25,7 @@ class RefusedOptions : public testing_support::BridgeEnvironment {
   }
 
   ProcessResult Export(const std::string& kind, std::vector<std::string> options) {
-    std::vector<std::string> args = {kind,         "--from", "2025-01-01", "--to",
+    std::vector<std::string> args = {kind,         "--from", "2025-01-01",          "--to",
                                      "2025-12-31", "--out",  dir_ / ("out." + kind)};
     args.insert(args.end(), options.begin(), options.end());
     return Velmora(args);

@@ -5,8 +5,8 @@
 #include <dirent.h>
 
 #include <fstream>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/support/bridge_environment.h"
 #include "tests/worksheet/office_process.h"
@@ -49,7 +49,8 @@ class Sheet : public testing_support::BridgeEnvironment {
   // Reads a saved workbook with openpyxl and runs `script` on it (wb is the
   // workbook, values only); what the script prints comes back.
   std::string ReadBack(const std::string& path, const std::string& script, std::vector<std::string> more = {}) {
-    const std::string program = "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1], data_only=False)\n" + script;
+    const std::string program =
+        "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1], data_only=False)\n" + script;
     std::vector<std::string> argv = {"/usr/bin/python3", "-c", program, path};
     argv.insert(argv.end(), more.begin(), more.end());
     auto r = RunProcess(argv);
@@ -58,9 +59,29 @@ class Sheet : public testing_support::BridgeEnvironment {
   }
 
   static nlohmann::json CompanyRecord(int records) {
-    return {std::to_string(records), "Fixture Co", "1 Main St", "", "Town", "ST", "02134", "2025",
-            "12-3456789", "Fixture Pro (12.0.4)", "2025", "US", "LLC", "Active", "<Form 1065>",
-            "1700000000", "fixture.kvw", "1-2-3", "{G}", "Fixture Pro 2025", "Pro", "C:\\", "None"};
+    return {std::to_string(records),
+            "Fixture Co",
+            "1 Main St",
+            "",
+            "Town",
+            "ST",
+            "02134",
+            "2025",
+            "12-3456789",
+            "Fixture Pro (12.0.4)",
+            "2025",
+            "US",
+            "LLC",
+            "Active",
+            "<Form 1065>",
+            "1700000000",
+            "fixture.kvw",
+            "1-2-3",
+            "{G}",
+            "Fixture Pro 2025",
+            "Pro",
+            "C:\\",
+            "None"};
   }
 
   // A fixture of `records` data records of three fields, or of the given records.
@@ -94,9 +115,9 @@ TEST_F(Sheet, TheTypicalRequestEndToEnd) {
   EXPECT_EQ(settings.out, "kvTransactionListGeneralCashBasis\n");
   EXPECT_EQ(RunProcess({BuildPath("bin/velmora"), "settings", "get", "VAROZAVU", "Options", "kvTransactionSubset"}).out,
             "allSalesDetail\n");
-  EXPECT_EQ(RunProcess({BuildPath("bin/velmora"), "settings", "get", "VAROZAVU", "Options",
-                        "kvTransactionDetailLevel"}).out,
-            "detailOnly\n");
+  EXPECT_EQ(
+      RunProcess({BuildPath("bin/velmora"), "settings", "get", "VAROZAVU", "Options", "kvTransactionDetailLevel"}).out,
+      "detailOnly\n");
 
   const std::string seen = ReadBack(out_, R"(
 ws = wb['Data']
@@ -134,7 +155,7 @@ TEST_F(Sheet, ProgressIsCountedEveryFiftySixRows) {
       progress.push_back(line["value"]);
   }
   EXPECT_EQ(progress, (std::vector<std::string>{"Retrieving Transaction Detail Record 1 of 54",
-                                                 "Retrieving Transaction Detail Record 54 of 54"}));
+                                                "Retrieving Transaction Detail Record 54 of 54"}));
   EXPECT_EQ(ReadBack(out_, "print(wb['Data'].max_row, wb['Data']['B55'].value)\n"), "55 Name 54\n");
 }
 
@@ -200,9 +221,11 @@ TEST_F(Sheet, AFailingBridgeRestoresTheApplicationAndWritesNoWorkbook) {
 }
 
 TEST_F(Sheet, ARecordFileWithoutDataLoadsNoRows) {
-  const nlohmann::json company = {"0", "Empty Co", "1 Main St", "", "Town", "ST", "02134", "2025", "12-3456789",
-                                  "Fixture Pro (12.0.4)", "2025", "US", "LLC", "Active", "<Form 1065>", "1700000000",
-                                  "fixture.kvw", "1-2-3", "{G}", "Fixture Pro 2025", "Pro", "C:\\", "None"};
+  const nlohmann::json company = {"0",          "Empty Co",    "1 Main St", "",           "Town",
+                                  "ST",         "02134",       "2025",      "12-3456789", "Fixture Pro (12.0.4)",
+                                  "2025",       "US",          "LLC",       "Active",     "<Form 1065>",
+                                  "1700000000", "fixture.kvw", "1-2-3",     "{G}",        "Fixture Pro 2025",
+                                  "Pro",        "C:\\",        "None"};
   const struct {
     const char* name;
     nlohmann::json records;
@@ -250,7 +273,7 @@ sheet, ref = dest.split('!')
 print(wb[sheet.strip("'")][ref.replace('$', '')].value)
 )");
   EXPECT_NE(seen.find("['Report', 'Data', 'Company']"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("TRANS_ID True True"), std::string::npos) << seen;  // the stale rows are gone
+  EXPECT_NE(seen.find("TRANS_ID True True"), std::string::npos) << seen;            // the stale rows are gone
   EXPECT_NE(seen.find("labels LegalCompanyName True"), std::string::npos) << seen;  // an untouched sheet's style
   EXPECT_NE(seen.find("\n25\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("True\nSacramento"), std::string::npos) << seen;  // formulas kept; names filled
@@ -269,8 +292,8 @@ TEST_F(Sheet, LibreOfficeShowsTheFilledValuesOfTheSampleTemplate) {
 
   std::optional<int> status;
   {
-    testing_support::OfficeProcess convert(office, dir_ / "profile", {"--convert-to", "csv", "--outdir", dir_ / "csv", copy},
-                                           dir_ / "office.log");
+    testing_support::OfficeProcess convert(
+        office, dir_ / "profile", {"--convert-to", "csv", "--outdir", dir_ / "csv", copy}, dir_ / "office.log");
     status = convert.Wait(std::chrono::seconds(120));
   }
   std::ifstream log(dir_ / "office.log");
@@ -324,7 +347,8 @@ d = wb['Data']
 print(d.freeze_panes, d.auto_filter.ref, [k for k, v in d.column_dimensions.items() if v.customWidth])
 fonts = lambda path: zipfile.ZipFile(path).read('xl/styles.xml').decode().split('</fonts>')[0]
 print(fonts(sys.argv[1]) == fonts(sys.argv[2]), [c.font.b for c in d[1]][:3])
-)", {kTemplate}),
+)",
+                     {kTemplate}),
             "None None []\nTrue [False, False, False]\n");
 }
 
@@ -353,8 +377,8 @@ TEST_F(Sheet, ReportsTheApplicationVersion) {
       {{}, "16\n"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args{"sheet", "--from", "2025-01-01", "--to", "2025-12-31", "--app-version",
-                                  "--save", out_};
+    std::vector<std::string> args{"sheet",      "--from",        "2025-01-01", "--to",
+                                  "2025-12-31", "--app-version", "--save",     out_};
     args.insert(args.end(), c.option.begin(), c.option.end());
     auto r = Velmora(args);
     EXPECT_EQ(r.exit_status, 0) << r.err;
@@ -373,7 +397,8 @@ TEST_F(Sheet, SaysHowManyCellsWereRefusedAndWhereTheFirstIs) {
   } cases[] = {
       {"none", {{"1", "a", "b"}, {"2", "c", "d"}}, ""},
       {"one", {{"1", "a", too_long}, {"2", "c", "d"}}, "velmora: 1 cell refused, the first at Data!C2\n"},
-      {"three", {{"1", "a", "b"}, {"2", too_long, "d"}, {too_long, "e", too_long}},
+      {"three",
+       {{"1", "a", "b"}, {"2", too_long, "d"}, {too_long, "e", too_long}},
        "velmora: 3 cells refused, the first at Data!B3\n"},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 // The address columns of a record: where each caption goes, the record-set
 // rules, and the blocks in their fixed order.
-#include <gtest/gtest.h>
-
 #include "product/xmlexport/address_collector.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora::xmlexport {
 namespace {

@@ -1,7 +1,8 @@
 // The application and company elements from the company record.
+#include "product/xmlexport/company_info.h"
+
 #include <gtest/gtest.h>
 
-#include "product/xmlexport/company_info.h"
 #include "tests/xmlexport/memory_output.h"
 
 namespace velmora::xmlexport {
@@ -12,10 +13,28 @@ using xmlexport_test::Record;
 
 // The demo company's record, as the bridge writes it.
 std::vector<std::string> CompanyFields() {
-  return {"3", "Riverbend Landscape Services, Inc.", "1200 Harbor Way", "Suite 210", "Sacramento", "CA",
-          "=\"95814\"", "=\"2025\"", "94-3817265", "KVP-2231-0457 (21.0.3)", "=\"2025\"", "US", "Corporation",
-          "Active", "<Form 1120>", "1644831000", "C:\\Users\\Public\\Riverbend.kvw", "5419-2276-3380-117",
-          "{7C2F4D1A-93B8-4E6A-B0C5-2D8E61F4A937}", "Kelvane Pro 2021", "Pro", "C:\\Program Files\\Kelvane\\",
+  return {"3",
+          "Riverbend Landscape Services, Inc.",
+          "1200 Harbor Way",
+          "Suite 210",
+          "Sacramento",
+          "CA",
+          "=\"95814\"",
+          "=\"2025\"",
+          "94-3817265",
+          "KVP-2231-0457 (21.0.3)",
+          "=\"2025\"",
+          "US",
+          "Corporation",
+          "Active",
+          "<Form 1120>",
+          "1644831000",
+          "C:\\Users\\Public\\Riverbend.kvw",
+          "5419-2276-3380-117",
+          "{7C2F4D1A-93B8-4E6A-B0C5-2D8E61F4A937}",
+          "Kelvane Pro 2021",
+          "Pro",
+          "C:\\Program Files\\Kelvane\\",
           "Enhanced Payroll"};
 }
 
@@ -42,48 +61,47 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 
 TEST(CompanyInfo, TheCompanyRecordAsAppAndCompanyElements) {
   std::int32_t count = 0;
-  EXPECT_EQ(Write(CompanyFields(), &count),
-            (std::vector<std::string>{
-                "<kvAppInfo>",
-                "<App_Name>Kelvane for Windows</App_Name>",
-                "<App_Full_Name>Kelvane Pro 2021</App_Full_Name>",
-                "<App_SKU_Name>Pro</App_SKU_Name>",
-                "<Startup_Dir>C:\\Program Files\\Kelvane\\</Startup_Dir>",
-                "<Registration_Number>KVP-2231-0457 </Registration_Number>",
-                "<Product_Number>5419-2276-3380-117</Product_Number>",
-                "<KV_Version>",
-                "<Version_String>21.0.3</Version_String>",
-                "<Major_Version>21</Major_Version>",
-                "<Minor_Version>0</Minor_Version>",
-                "<Release>3</Release>",
-                "</KV_Version>",
-                "</kvAppInfo>",
-                "<kvCoInfo>",
-                "<File_Create_ID>1644831000</File_Create_ID>",
-                "<File_Create_Time>2022-02-14T09:30:00</File_Create_Time>",
-                "<File_GUID>{7C2F4D1A-93B8-4E6A-B0C5-2D8E61F4A937}</File_GUID>",
-                "<File_Name>C:\\Users\\Public\\Riverbend.kvw</File_Name>",
-                "<Legal_Name>Riverbend Landscape Services, Inc.</Legal_Name>",
-                "<Federal_ID>94-3817265</Federal_ID>",
-                "<Address>",
-                "<Type>Legal</Type>",
-                "<Source>Company</Source>",
-                "<Salutation1>Riverbend Landscape Services, Inc.</Salutation1>",
-                "<Street1>1200 Harbor Way</Street1>",
-                "<Street2>Suite 210</Street2>",
-                "<City>Sacramento</City>",
-                "<State>CA</State>",
-                "<Postal_Code>95814</Postal_Code>",
-                "<Country>US</Country>",
-                "</Address>",
-                "<Company_Type>Corporation</Company_Type>",
-                "<Tax_Form_Name>Form 1120</Tax_Form_Name>",
-                "<Payroll_Sub>Enhanced Payroll</Payroll_Sub>",
-                "<Payroll_Sub_Status>Active</Payroll_Sub_Status>",
-                "<Current_Tax_Year>2025</Current_Tax_Year>",
-                "<Current_Fiscal_Year>2025</Current_Fiscal_Year>",
-                "</kvCoInfo>",
-            }));
+  EXPECT_EQ(Write(CompanyFields(), &count), (std::vector<std::string>{
+                                                "<kvAppInfo>",
+                                                "<App_Name>Kelvane for Windows</App_Name>",
+                                                "<App_Full_Name>Kelvane Pro 2021</App_Full_Name>",
+                                                "<App_SKU_Name>Pro</App_SKU_Name>",
+                                                "<Startup_Dir>C:\\Program Files\\Kelvane\\</Startup_Dir>",
+                                                "<Registration_Number>KVP-2231-0457 </Registration_Number>",
+                                                "<Product_Number>5419-2276-3380-117</Product_Number>",
+                                                "<KV_Version>",
+                                                "<Version_String>21.0.3</Version_String>",
+                                                "<Major_Version>21</Major_Version>",
+                                                "<Minor_Version>0</Minor_Version>",
+                                                "<Release>3</Release>",
+                                                "</KV_Version>",
+                                                "</kvAppInfo>",
+                                                "<kvCoInfo>",
+                                                "<File_Create_ID>1644831000</File_Create_ID>",
+                                                "<File_Create_Time>2022-02-14T09:30:00</File_Create_Time>",
+                                                "<File_GUID>{7C2F4D1A-93B8-4E6A-B0C5-2D8E61F4A937}</File_GUID>",
+                                                "<File_Name>C:\\Users\\Public\\Riverbend.kvw</File_Name>",
+                                                "<Legal_Name>Riverbend Landscape Services, Inc.</Legal_Name>",
+                                                "<Federal_ID>94-3817265</Federal_ID>",
+                                                "<Address>",
+                                                "<Type>Legal</Type>",
+                                                "<Source>Company</Source>",
+                                                "<Salutation1>Riverbend Landscape Services, Inc.</Salutation1>",
+                                                "<Street1>1200 Harbor Way</Street1>",
+                                                "<Street2>Suite 210</Street2>",
+                                                "<City>Sacramento</City>",
+                                                "<State>CA</State>",
+                                                "<Postal_Code>95814</Postal_Code>",
+                                                "<Country>US</Country>",
+                                                "</Address>",
+                                                "<Company_Type>Corporation</Company_Type>",
+                                                "<Tax_Form_Name>Form 1120</Tax_Form_Name>",
+                                                "<Payroll_Sub>Enhanced Payroll</Payroll_Sub>",
+                                                "<Payroll_Sub_Status>Active</Payroll_Sub_Status>",
+                                                "<Current_Tax_Year>2025</Current_Tax_Year>",
+                                                "<Current_Fiscal_Year>2025</Current_Fiscal_Year>",
+                                                "</kvCoInfo>",
+                                            }));
   EXPECT_EQ(count, 3);
 }
 
@@ -100,17 +118,17 @@ TEST(CompanyInfo, RegistrationTextWithAndWithoutAVersion) {
       {"", {"<Registration_Number></Registration_Number>", "<Product_Number>P</Product_Number>"}},
       {"X (21)",
        {"<Registration_Number>X </Registration_Number>", "<Product_Number>P</Product_Number>", "<KV_Version>",
-        "<Version_String>21</Version_String>", "<Major_Version>21</Major_Version>",
-        "<Minor_Version></Minor_Version>", "<Release></Release>", "</KV_Version>"}},
+        "<Version_String>21</Version_String>", "<Major_Version>21</Major_Version>", "<Minor_Version></Minor_Version>",
+        "<Release></Release>", "</KV_Version>"}},
       {"(1.2)",
        {"<Registration_Number></Registration_Number>", "<Product_Number>P</Product_Number>", "<KV_Version>",
-        "<Version_String>1.2</Version_String>", "<Major_Version>1</Major_Version>",
-        "<Minor_Version>2</Minor_Version>", "<Release></Release>", "</KV_Version>"}},
+        "<Version_String>1.2</Version_String>", "<Major_Version>1</Major_Version>", "<Minor_Version>2</Minor_Version>",
+        "<Release></Release>", "</KV_Version>"}},
       // The last character goes whatever it is; escaping comes after the cutting.
       {"A&B (1.2<",
-       {"<Registration_Number>A&amp;B </Registration_Number>", "<Product_Number>P</Product_Number>",
-        "<KV_Version>", "<Version_String>1.2</Version_String>", "<Major_Version>1</Major_Version>",
-        "<Minor_Version>2</Minor_Version>", "<Release></Release>", "</KV_Version>"}},
+       {"<Registration_Number>A&amp;B </Registration_Number>", "<Product_Number>P</Product_Number>", "<KV_Version>",
+        "<Version_String>1.2</Version_String>", "<Major_Version>1</Major_Version>", "<Minor_Version>2</Minor_Version>",
+        "<Release></Release>", "</KV_Version>"}},
   };
   for (const auto& c : cases) {
     auto fields = CompanyFields();

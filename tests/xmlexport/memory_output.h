@@ -18,7 +18,8 @@ namespace xmlexport_test {
 class MemoryDocument {
  public:
   explicit MemoryDocument(std::size_t capacity = std::string::npos)
-      : file_(std::make_unique<testing_support::MemoryWritableFile>(text_, capacity), velsys::CodePage::Default()), out_(file_) {}
+      : file_(std::make_unique<testing_support::MemoryWritableFile>(text_, capacity), velsys::CodePage::Default()),
+        out_(file_) {}
 
   velmora::xmlexport::DocumentOutput& out() { return out_; }
   // Everything written so far.

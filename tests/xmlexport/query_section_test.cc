@@ -1,5 +1,7 @@
 // A query's section from a real record file: record-set names, the settings,
 // the records, and the record files that end early or cannot be read.
+#include "product/xmlexport/query_section.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "platform/sys/runtime_error.h"
 #include "product/acquire/record_file.h"
 #include "product/xmlexport/element_names.h"
-#include "product/xmlexport/query_section.h"
 #include "product/xmlexport/record_set_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/xmlexport/memory_output.h"
@@ -104,8 +105,8 @@ TEST_F(QuerySection, SettingsThenRecordsInTheSectionElement) {
   options_[acquire::Option::kNameFilter] = "A&B";
   options_[acquire::Option::kModDateFrom] = "3/5/2009";
   options_[acquire::Option::kModDateTo] = "yesterday";
-  const std::string text = Section({{"1"}, {"NAME"}, {"Checking"}},
-                                   {" kvCOA ", Day(2009, 1, 1), Day(2009, 12, 31), options_, true, false});
+  const std::string text =
+      Section({{"1"}, {"NAME"}, {"Checking"}}, {" kvCOA ", Day(2009, 1, 1), Day(2009, 12, 31), options_, true, false});
   EXPECT_EQ(text,
             "<kvCOA>\r\n<QuerySettings>\r\n<Low_Date>2009-01-01</Low_Date>\r\n<High_Date>2009-12-31</High_Date>\r\n"
             "<QueryType> kvCOA </QueryType>\r\n<QuerySubtotalType>none</QuerySubtotalType>\r\n"
@@ -190,8 +191,8 @@ TEST_F(QuerySection, UnreadableRecordFilesFail) {
   const std::string zero(4, '\0');
   const struct {
     const char* name;
-    std::string tail;   // appended to the file's whole records
-    std::size_t cut;    // bytes then taken off its end
+    std::string tail;  // appended to the file's whole records
+    std::size_t cut;   // bytes then taken off its end
     const char* query;
     int error;
   } cases[] = {

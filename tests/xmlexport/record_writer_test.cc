@@ -1,9 +1,10 @@
 // The record writer: value treatments, custom fields, placement, address
 // blocks at the record's end, and transaction grouping.
+#include "product/xmlexport/record_writer.h"
+
 #include <gtest/gtest.h>
 
 #include "product/xmlexport/element_names.h"
-#include "product/xmlexport/record_writer.h"
 #include "tests/xmlexport/memory_output.h"
 
 namespace velmora::xmlexport {
@@ -88,13 +89,16 @@ TEST(RecordWriter, ValueTreatmentsByCaption) {
        "<EARNINGS_ITEMS>\n<EARNINGS_ITEM>\n<Name>Salary</Name>\n<Amount>100</Amount>\n</EARNINGS_ITEM>\n"
        "</EARNINGS_ITEMS>\n"},
       {"Other Items", "Item\nx", "<Other_Items>\n<Other_Item>\n<Name>x</Name>\n</Other_Item>\n</Other_Items>\n"},
-      {"OTHER_STATE_TAXES", "Item\nSDI", "<OTHER_STATE_TAXES>\n<OTHER_STATE_TAX>\n<Name>SDI</Name>\n"
-                                         "</OTHER_STATE_TAX>\n</OTHER_STATE_TAXES>\n"},
+      {"OTHER_STATE_TAXES", "Item\nSDI",
+       "<OTHER_STATE_TAXES>\n<OTHER_STATE_TAX>\n<Name>SDI</Name>\n"
+       "</OTHER_STATE_TAX>\n</OTHER_STATE_TAXES>\n"},
       {"OTHER_TAXES", "Item\nx", "<OTHER_TAXES>\n<OTHER_TAX>\n<Name>x</Name>\n</OTHER_TAX>\n</OTHER_TAXES>\n"},
-      {"DD_ITEMS", "Bank:Percent\nSierra:100", "<DD_ITEMS>\n<DD_Account>\n<Bank>Sierra</Bank>\n<Percent>100</Percent>\n"
-                                               "</DD_Account>\n</DD_ITEMS>\n"},
+      {"DD_ITEMS", "Bank:Percent\nSierra:100",
+       "<DD_ITEMS>\n<DD_Account>\n<Bank>Sierra</Bank>\n<Percent>100</Percent>\n"
+       "</DD_Account>\n</DD_ITEMS>\n"},
       {"EARNINGS_ITEMS", "no table", "<EARNINGS_ITEMS></EARNINGS_ITEMS>\n"},
-      {"IMPACTS_LAWS", "T=1,PI=4", "<IMPACTS_LAWS>\n<Law_ID>1</Law_ID><Payroll_Item_ID>4</Payroll_Item_ID>\n</IMPACTS_LAWS>\n"},
+      {"IMPACTS_LAWS", "T=1,PI=4",
+       "<IMPACTS_LAWS>\n<Law_ID>1</Law_ID><Payroll_Item_ID>4</Payroll_Item_ID>\n</IMPACTS_LAWS>\n"},
       // Markup kept as it is, when it is markup.
       {"LINKS", "<Link><Id>4</Id></Link>", "<LINKS><Link><Id>4</Id></Link></LINKS>\n"},
       {"LINKED_TARGETS", "<a/><b x='1'/>", "<LINKED_TARGETS><a/><b x='1'/></LINKED_TARGETS>\n"},
@@ -122,14 +126,18 @@ TEST(RecordWriter, CustomFieldsInRecordModeOnly) {
   const struct {
     std::string caption, value, line;
   } cases[] = {
-      {"CF03_Region", "East", "<Custom_Field>\n<Index>03</Index>\n<Name>Region</Name>\n<Value>East</Value>\n"
-                              "</Custom_Field>\n"},
-      {"CF01_Vendor Code", "V1", "<Custom_Field>\n<Index>01</Index>\n<Name>Vendor_Code</Name>\n<Value>V1</Value>\n"
-                                 "</Custom_Field>\n"},
-      {"CF01_R&D", "a<b", "<Custom_Field>\n<Index>01</Index>\n<Name>R&amp;D</Name>\n<Value>a&lt;b</Value>\n"
-                          "</Custom_Field>\n"},
-      {"CF02_Start Date", "03/05/2009", "<Custom_Field>\n<Index>02</Index>\n<Name>Start_Date</Name>\n"
-                                        "<Value>2009-03-05</Value>\n</Custom_Field>\n"},
+      {"CF03_Region", "East",
+       "<Custom_Field>\n<Index>03</Index>\n<Name>Region</Name>\n<Value>East</Value>\n"
+       "</Custom_Field>\n"},
+      {"CF01_Vendor Code", "V1",
+       "<Custom_Field>\n<Index>01</Index>\n<Name>Vendor_Code</Name>\n<Value>V1</Value>\n"
+       "</Custom_Field>\n"},
+      {"CF01_R&D", "a<b",
+       "<Custom_Field>\n<Index>01</Index>\n<Name>R&amp;D</Name>\n<Value>a&lt;b</Value>\n"
+       "</Custom_Field>\n"},
+      {"CF02_Start Date", "03/05/2009",
+       "<Custom_Field>\n<Index>02</Index>\n<Name>Start_Date</Name>\n"
+       "<Value>2009-03-05</Value>\n</Custom_Field>\n"},
       {"CF3_Region", "East", "<CF3_Region>East</CF3_Region>\n"},
       {"cf03_Region", "East", "<cf03_Region>East</cf03_Region>\n"},
       {"CF03_", "x", "<Custom_Field>\n<Index>03</Index>\n<Name></Name>\n<Value>x</Value>\n</Custom_Field>\n"},
@@ -201,15 +209,30 @@ TEST(RecordWriter, CategoriesDecideWhereATransactionsFieldsGo) {
     std::string caption;
     bool in_properties, in_record;
   } cases[] = {
-      {"TYPE", true, false},           {"DUE_DATE", true, false},      {"SALES_REP", true, false},
-      {"COMPANY_NAME", true, false},   {"EMAIL", true, false},         {"FED_ALLOW", true, false},
-      {"STATE_MISC3", true, false},    {"CUSTOM_7", true, false},      {"TRANSACTION_NAME_CUSTOM_15", true, false},
-      {"TERMS", true, false},          {"ACCRUED_SICK_MIN", true, false}, {"MO445", true, false},
-      {"WEEK_END_WK", true, false},    {"SSN", true, false},           {"PENSION_PLAN", true, false},
-      {"SALUTATION", true, false},     // in a name list; elsewhere an address field
-      {"NUM", true, true},             {"DOCNUM", true, true},         {"PAY_METHOD", true, true},
-      {"AMOUNT", false, true},         {"CUSTOM_16", false, true},     {"CUSTOM_07", false, true},
-      {"ACCOUNT", false, true},        {"CF01_Region", false, true},
+      {"TYPE", true, false},
+      {"DUE_DATE", true, false},
+      {"SALES_REP", true, false},
+      {"COMPANY_NAME", true, false},
+      {"EMAIL", true, false},
+      {"FED_ALLOW", true, false},
+      {"STATE_MISC3", true, false},
+      {"CUSTOM_7", true, false},
+      {"TRANSACTION_NAME_CUSTOM_15", true, false},
+      {"TERMS", true, false},
+      {"ACCRUED_SICK_MIN", true, false},
+      {"MO445", true, false},
+      {"WEEK_END_WK", true, false},
+      {"SSN", true, false},
+      {"PENSION_PLAN", true, false},
+      {"SALUTATION", true, false},  // in a name list; elsewhere an address field
+      {"NUM", true, true},
+      {"DOCNUM", true, true},
+      {"PAY_METHOD", true, true},
+      {"AMOUNT", false, true},
+      {"CUSTOM_16", false, true},
+      {"CUSTOM_07", false, true},
+      {"ACCOUNT", false, true},
+      {"CF01_Region", false, true},
   };
   for (const auto& c : cases) {
     const std::string text = WriteRecords({"TRANS_ID", c.caption}, {{"1", "v"}}, "Name", true);
@@ -217,8 +240,8 @@ TEST(RecordWriter, CategoriesDecideWhereATransactionsFieldsGo) {
     const std::size_t at = text.find("<" + c.caption + ">v</" + c.caption + ">");
     const std::size_t again = at == std::string::npos ? at : text.find("<" + c.caption + ">v", at + 1);
     const bool in_properties = at != std::string::npos && at < properties_end;
-    const bool in_record = (at != std::string::npos && at > properties_end) ||
-                           (again != std::string::npos && again > properties_end);
+    const bool in_record =
+        (at != std::string::npos && at > properties_end) || (again != std::string::npos && again > properties_end);
     EXPECT_EQ(in_properties, c.in_properties) << c.caption << "\n" << text;
     EXPECT_EQ(in_record, c.in_record) << c.caption << "\n" << text;
   }
@@ -263,9 +286,9 @@ TEST(RecordWriter, EveryTransactionIsClosedWhateverItsIds) {
     Groups groups;
   } cases[] = {
       {{"1", "1", "2"}, {{"1", "1"}, {"2"}}},
-      {{"1", "2", "1"}, {{"1"}, {"2"}, {"1"}}},           // grouping is by consecutive records
+      {{"1", "2", "1"}, {{"1"}, {"2"}, {"1"}}},  // grouping is by consecutive records
       {{"5", "5.0", "5.00"}, {{"5", "5.0", "5.00"}}},
-      {{"-1", "-1"}, {{"-1", "-1"}}},                    // -1 is an id like any other
+      {{"-1", "-1"}, {{"-1", "-1"}}},  // -1 is an id like any other
       {{"0", "0"}, {{"0", "0"}}},
       // An id that is no number opens a transaction of its own every time...
       {{"abc", "abc", "5", "5"}, {{"abc"}, {"abc"}, {"5", "5"}}},
@@ -274,7 +297,7 @@ TEST(RecordWriter, EveryTransactionIsClosedWhateverItsIds) {
       {{"5", "x", "5", "6"}, {{"5"}, {"x", "5"}, {"6"}}},
       // Beyond 32 bits an id counts as no number.
       {{"3000000000", "3000000000"}, {{"3000000000"}, {"3000000000"}}},
-      {{"1,000", "1000"}, {{"1,000", "1000"}}},           // read as the locale reads numbers
+      {{"1,000", "1000"}, {{"1,000", "1000"}}},  // read as the locale reads numbers
   };
   for (const auto& c : cases) {
     std::vector<std::vector<std::string>> rows;

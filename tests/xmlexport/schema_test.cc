@@ -37,10 +37,9 @@ std::string World(const std::string& sections) {
   return "<kvPayrollWorld><kvPayrollExportVersion>2</kvPayrollExportVersion>" + sections + "</kvPayrollWorld>";
 }
 
-const std::string kTransactions =
-    "<kvTransactionListGeneral>" + kSettings + "<Records>" +
-    Transaction("<TRANS_ID>1</TRANS_ID>", Record("GL_Target") + Record("GL_Target")) + "</Records>" +
-    "</kvTransactionListGeneral>";
+const std::string kTransactions = "<kvTransactionListGeneral>" + kSettings + "<Records>" +
+                                  Transaction("<TRANS_ID>1</TRANS_ID>", Record("GL_Target") + Record("GL_Target")) +
+                                  "</Records>" + "</kvTransactionListGeneral>";
 
 class Schema : public ::testing::Test {
  protected:
@@ -63,9 +62,9 @@ TEST_F(Schema, RecordsFieldsAreOpenWhateverTheirNames) {
       Single("kvTransactionListGeneral", Record("Row")),  // a blank query type
       Single("kvEmployees", ""),
       "<kvTerms>\r\n</kvTerms>",  // the record file ended before its header
-      World("<kvCOA><Records>" + Record("Account", frame_names) + "</Records></kvCOA>" +
-            "<kvTransactionListGeneral>" + kSettings + "<Records>" +
-            Transaction(frame_names, Record("GL_Summary", frame_names)) + "</Records></kvTransactionListGeneral>"),
+      World("<kvCOA><Records>" + Record("Account", frame_names) + "</Records></kvCOA>" + "<kvTransactionListGeneral>" +
+            kSettings + "<Records>" + Transaction(frame_names, Record("GL_Summary", frame_names)) +
+            "</Records></kvTransactionListGeneral>"),
       World(""),
   };
   for (const std::string& document : documents) {
@@ -86,8 +85,7 @@ TEST_F(Schema, FaultsOfTheFrameFailAtTheElementThatIsWrong) {
       {"GL_Target and GL_Summary records in one list",
        Single("kvPayrollList", Record("GL_Target") + Record("GL_Summary")), "GL_Summary"},
       {"Row records outside the general list", Single("kvTerms", Record("Row")), "Row"},
-      {"a Transaction in a list section",
-       Single("kvCOA", Transaction("", Record("Account"))), "Transaction"},
+      {"a Transaction in a list section", Single("kvCOA", Transaction("", Record("Account"))), "Transaction"},
       {"a Transaction in a transaction list of its own",
        Single("kvTransactionListGeneral", Transaction("", Record("GL_Target"))), "Transaction"},
       {"a Transaction in a combined list",
@@ -106,16 +104,16 @@ TEST_F(Schema, FaultsOfTheFrameFailAtTheElementThatIsWrong) {
              Transaction("loose text<TRANS_ID>1</TRANS_ID>", Record("GL_Target")) +
              "</Records></kvTransactionListGeneral>"),
        "Transaction_Properties"},
-      {"text inside a record",
-       Single("kvCOA", "<Account><Record_Set_Index>1</Record_Set_Index>loose text</Account>"), "Account"},
+      {"text inside a record", Single("kvCOA", "<Account><Record_Set_Index>1</Record_Set_Index>loose text</Account>"),
+       "Account"},
       {"a record without its Record_Set_Index", Single("kvCOA", "<Account><NAME>x</NAME></Account>"), "NAME"},
       {"a record whose Record_Set_Index is not first",
        Single("kvCOA", "<Account><NAME>x</NAME><Record_Set_Index>1</Record_Set_Index></Account>"), "NAME"},
       {"an empty record", Single("kvCOA", "<Account/>"), "Account"},
-      {"a Record_Set_Index that is no count", Single("kvCOA", "<Account><Record_Set_Index>0</Record_Set_Index></Account>"),
-       "Record_Set_Index"},
-      {"a section of its own without settings",
-       "<kvCOA><Records>" + Record("Account") + "</Records></kvCOA>", "Records"},
+      {"a Record_Set_Index that is no count",
+       Single("kvCOA", "<Account><Record_Set_Index>0</Record_Set_Index></Account>"), "Record_Set_Index"},
+      {"a section of its own without settings", "<kvCOA><Records>" + Record("Account") + "</Records></kvCOA>",
+       "Records"},
       {"a section of its own with settings only", "<kvCOA>" + kSettings + "</kvCOA>", "kvCOA"},
       {"settings in a combined list",
        World("<kvCOA>" + kSettings + "<Records>" + Record("Account") + "</Records></kvCOA>"), "QuerySettings"},

@@ -68,10 +68,27 @@ TEST_F(StringCommands, TheStringIsTheFileWithoutItsLineEnds) {
       "Document Number, Cleared, Name, Name Type, Salutation1, Street 1, Street 2, City, State, ZIP, Federal Filing "
       "Status, Federal Allowances, Federal Extra, State Filing Status, State Allowances, State Extra, Accrued Sick, "
       "Accrued Vacation, Payroll Item, Account, Payroll MajorMinor, Detail Name, Sales Item, Description, Rate";
-  auto r = Velmora({"xml", "--from", "2025-01-01", "--to", "2025-12-31", "--out", out, "--query", "kvPayrollWorld",
-                    "--subtotal", "summaryRows", "--fields", fields, "--sum-fields",
-                    "Quantity, Hours, ISTT, Wagebase, Amount, Debit, Credit", "--subset", "allPayrollDetail",
-                    "--posting", "kvPostingEither", "--summary-sort", "True"});
+  auto r = Velmora({"xml",
+                    "--from",
+                    "2025-01-01",
+                    "--to",
+                    "2025-12-31",
+                    "--out",
+                    out,
+                    "--query",
+                    "kvPayrollWorld",
+                    "--subtotal",
+                    "summaryRows",
+                    "--fields",
+                    fields,
+                    "--sum-fields",
+                    "Quantity, Hours, ISTT, Wagebase, Amount, Debit, Credit",
+                    "--subset",
+                    "allPayrollDetail",
+                    "--posting",
+                    "kvPostingEither",
+                    "--summary-sort",
+                    "True"});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   std::string file = FileText(out);
   for (std::size_t at; (at = file.find("\r\n")) != std::string::npos;) file.erase(at, 2);

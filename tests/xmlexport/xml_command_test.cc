@@ -78,9 +78,9 @@ TEST_F(XmlCommand, AListQueryIsOneSectionWithSettingsAndRecords) {
   EXPECT_EQ(Text(ann, {"Custom_Field", "Name"}), "Department");
   EXPECT_EQ(Text(ann, {"Custom_Field", "Value"}), "Design");
   // The employee's street is the name's billing address; the country stays the transaction's.
-  EXPECT_EQ(Addresses(ann), (std::vector<std::string>{"Billing/Name: Street1=1 Elm City=Eugene Postal_Code=97401",
-                                                      "Billing/Transaction: Country=US",
-                                                      "Shipping/Transaction: Street1=2 Oak"}));
+  EXPECT_EQ(Addresses(ann),
+            (std::vector<std::string>{"Billing/Name: Street1=1 Elm City=Eugene Postal_Code=97401",
+                                      "Billing/Transaction: Country=US", "Shipping/Transaction: Street1=2 Oak"}));
   EXPECT_EQ((*employees[1])["Record_Set_Index"].text, "2");
   EXPECT_EQ((*employees[1])["HIRE_DATE"].text, "");
 }
@@ -175,8 +175,8 @@ TEST_F(XmlCommand, TheCallersLowDateBecomesTheHighDateForCombinedAndCompanyDocum
     bool changed;
   } cases[] = {{"kvCoInfo", true}, {"kvPayrollWorld", true}, {"KVPAYROLLWORLD", true}, {"kvCOA", false}};
   for (const auto& c : cases) {
-    std::vector<std::string> args = {"call", "Corvelle.XMLFile", "GetXMLFile", "2025-01-01", "2025-06-30",
-                                     dir_ / "by-ref.xml", c.query};
+    std::vector<std::string> args = {"call",       "Corvelle.XMLFile",  "GetXMLFile", "2025-01-01",
+                                     "2025-06-30", dir_ / "by-ref.xml", c.query};
     args.resize(args.size() + 15);
     auto r = Velmora(args);
     EXPECT_EQ(r.exit_status, 0) << c.query << ": " << r.err;
@@ -226,7 +226,8 @@ TEST_F(XmlCommand, TheCombinedPayrollDocumentRunsSevenQueriesInOrder) {
   const auto groups = transactions["Records"].All("Transaction");
   ASSERT_EQ(groups.size(), 2u);
   const XmlNode& first = *groups[0];
-  EXPECT_EQ(first.ChildTags(), (std::vector<std::string>{"Transaction_Properties", "GL_Target", "GL_Target", "GL_Target"}));
+  EXPECT_EQ(first.ChildTags(),
+            (std::vector<std::string>{"Transaction_Properties", "GL_Target", "GL_Target", "GL_Target"}));
   EXPECT_EQ(first["Transaction_Properties"].ChildTags(),
             (std::vector<std::string>{"TRANS_ID", "DATE", "TYPE", "NUM", "NAME", "Address"}));
   EXPECT_EQ(Text(first, {"Transaction_Properties", "Address", "Street1"}), "1 Elm");
@@ -240,8 +241,9 @@ TEST_F(XmlCommand, TheCombinedPayrollDocumentRunsSevenQueriesInOrder) {
   // options too), then the payroll transactions over the caller's dates.
   const auto calls = BridgeCalls();
   ASSERT_EQ(calls.size(), 7u);
-  const std::vector<std::string> types = {"kvTransactionListGeneral", "kvCOA", "kvVendorNames", "kvPayrollItems",
-                                          "kvPaySchedules", "kvEmployees", "kvTransactionListGeneral"};
+  const std::vector<std::string> types = {"kvTransactionListGeneral", "kvCOA",          "kvVendorNames",
+                                          "kvPayrollItems",           "kvPaySchedules", "kvEmployees",
+                                          "kvTransactionListGeneral"};
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i]["settings"]["kvQueryType"], types[i]) << i;
     EXPECT_EQ(calls[i]["high"], "2025-12-31T00:00:00") << i;
@@ -271,7 +273,7 @@ TEST_F(XmlCommand, OnlyTheExactNameInAnyCaseMakesTheCombinedDocument) {
 
 TEST_F(XmlCommand, RecordFilesEndingEarlyLeaveWellFormedDocuments) {
   json world = kPayrollWorldFixture;
-  world["kvCOA"] = json::array();                        // not even a company record
+  world["kvCOA"] = json::array();                             // not even a company record
   world["kvPayrollItems"] = json::array({CompanyRecord(0)});  // no header
   UseQueries(world);
   const XmlDocument doc = Export("kvPayrollWorld", dir_ / "world.xml");
@@ -291,11 +293,20 @@ TEST_F(XmlCommand, RecordFilesEndingEarlyLeaveWellFormedDocuments) {
 }
 
 TEST_F(XmlCommand, AnyTextReadsBackExactlyAndEveryNameIsAName) {
-  const std::vector<std::string> captions = {"Amount ($)", "2nd", "", "Caf\xC3\xA9", "R&D", "MEMO", "LINKS",
-                                             "LINKED_TARGETS", "CF01_Ort & Stelle", "Trans ID"};
-  const std::vector<std::string> values = {
-      "1", "2", "3", "4", "5", "Caf\xC3\xA9 \xE2\x82\xAC <&> \"q\" 'a' line\r\nnext\ttab", "<b>unclosed",
-      "<Link\r\nid=\"4\">S\xC3\xA9" "n\r\nline</Link>", "Z\xC3\xBCrich", "=\"0042\""};
+  const std::vector<std::string> captions = {
+      "Amount ($)",        "2nd",     "", "Caf\xC3\xA9", "R&D", "MEMO", "LINKS", "LINKED_TARGETS",
+      "CF01_Ort & Stelle", "Trans ID"};
+  const std::vector<std::string> values = {"1",
+                                           "2",
+                                           "3",
+                                           "4",
+                                           "5",
+                                           "Caf\xC3\xA9 \xE2\x82\xAC <&> \"q\" 'a' line\r\nnext\ttab",
+                                           "<b>unclosed",
+                                           "<Link\r\nid=\"4\">S\xC3\xA9"
+                                           "n\r\nline</Link>",
+                                           "Z\xC3\xBCrich",
+                                           "=\"0042\""};
   UseQueries({{"*", {CompanyRecord(1), captions, values}}});
   const struct {
     std::string query, root, record;
@@ -330,12 +341,12 @@ TEST_F(XmlCommand, AnyTextReadsBackExactlyAndEveryNameIsAName) {
 }
 
 TEST_F(XmlCommand, ColumnsNamedLikeTheFrameAreFieldsLikeAnyOther) {
-  const std::vector<std::string> captions = {"TRANS_ID", "DETAIL_ID", "Transaction", "record set index", "Address",
-                                             "Record_Set_Index", "custom field", "Transaction Properties"};
+  const std::vector<std::string> captions = {"TRANS_ID", "DETAIL_ID",        "Transaction",  "record set index",
+                                             "Address",  "Record_Set_Index", "custom field", "Transaction Properties"};
   UseQueries({{"*", {CompanyRecord(1), captions, {"1", "1", "Deposit", "7", "1 Elm", "8", "c", "p"}}}});
-  const std::vector<std::string> fields = {"Record_Set_Index", "TRANS_ID",         "DETAIL_ID",    "Transaction",
-                                           "record_set_index", "Address",          "Record_Set_Index",
-                                           "custom_field",     "Transaction_Properties"};
+  const std::vector<std::string> fields = {"Record_Set_Index", "TRANS_ID",         "DETAIL_ID",
+                                           "Transaction",      "record_set_index", "Address",
+                                           "Record_Set_Index", "custom_field",     "Transaction_Properties"};
   const XmlDocument list = Export("kvCOA", dir_ / "coa.xml");
   const XmlNode& account = list.root["Records"]["Account"];
   EXPECT_EQ(account.ChildTags(), fields);
@@ -360,9 +371,9 @@ TEST_F(XmlCommand, TransactionIdsOfAnyKindGiveWellFormedGroups) {
   world["kvTransactionListGeneral"] = {
       CompanyRecord(6),
       {"TRANS_ID", "MASTER_ID", "DETAIL_ID", "NAME"},
-      {"abc", "1", "1", "a"},          // not a number, before any transaction
+      {"abc", "1", "1", "a"},  // not a number, before any transaction
       {"abc", "1", "2", "a"},
-      {"7", "99", "3", "b"},           // two id columns that disagree
+      {"7", "99", "3", "b"},  // two id columns that disagree
       {"7", "98", "4", "b"},
       {"", "", "5", "c"},
       {"99999999999", "", "6", "d"},  // beyond 32 bits

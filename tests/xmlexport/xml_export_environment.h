@@ -87,10 +87,29 @@ inline std::string FileText(const std::string& path) {
 
 // A company record: the count, then fields 2 to 23.
 inline std::vector<std::string> CompanyRecord(std::size_t count) {
-  return {std::to_string(count), "Fixture Farms, LLC", "1 Barn Rd", "", "Ames", "IA", "=\"50010\"", "=\"2025\"",
-          "42-0000001", "KVP-1000-0001 (21.0.3)", "=\"2025\"", "US", "LLC", "Active", "<Form 1065>", "1700000000",
-          "fixture.kvw", "=\"007\"", "{00000000-0000-0000-0000-000000000001}", "Kelvane Pro 2025", "Pro",
-          "C:\\Kelvane\\", "Enhanced Payroll"};
+  return {std::to_string(count),
+          "Fixture Farms, LLC",
+          "1 Barn Rd",
+          "",
+          "Ames",
+          "IA",
+          "=\"50010\"",
+          "=\"2025\"",
+          "42-0000001",
+          "KVP-1000-0001 (21.0.3)",
+          "=\"2025\"",
+          "US",
+          "LLC",
+          "Active",
+          "<Form 1065>",
+          "1700000000",
+          "fixture.kvw",
+          "=\"007\"",
+          "{00000000-0000-0000-0000-000000000001}",
+          "Kelvane Pro 2025",
+          "Pro",
+          "C:\\Kelvane\\",
+          "Enhanced Payroll"};
 }
 
 class XmlExportEnvironment : public testing_support::BridgeEnvironment {

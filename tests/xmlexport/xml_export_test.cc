@@ -3,6 +3,8 @@
 // user interrupting. Either way the export fails at once and leaves neither
 // the incomplete document nor the record file behind, and a previous
 // document of that name stays as it was.
+#include "product/xmlexport/xml_export.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,7 +12,6 @@
 
 #include "platform/sys/convert.h"
 #include "platform/sys/runtime_error.h"
-#include "product/xmlexport/xml_export.h"
 #include "tests/xmlexport/xml_export_environment.h"
 
 namespace xmlexport_test {
@@ -78,8 +79,8 @@ class XmlExport : public XmlExportEnvironment {
 
   // Runs the export; returns the run-time error it failed with, 0 without one.
   int Run(velsys::Env& env, const std::string& query) {
-    XmlFileRequest request{*velsys::ToAutomationDate({2025, 1, 1}), *velsys::ToAutomationDate({2025, 12, 31}), out_,
-                           query, {}};
+    XmlFileRequest request{
+        *velsys::ToAutomationDate({2025, 1, 1}), *velsys::ToAutomationDate({2025, 12, 31}), out_, query, {}};
     try {
       velmora::xmlexport::GetXMLFile(env, bridge_, request);
     } catch (const velsys::RuntimeError& e) {

@@ -40,8 +40,7 @@ TEST_F(XmlFailure, ABridgeFailureIsTheCallsFailure) {
     json fixture;
     std::string status, description;
   } cases[] = {
-      {"kvCOA", Fixture({{"kvCOA", {{"fail", "0x80004005"}}}}), "0x80004005",
-       "The fixture makes the query kvCOA fail"},
+      {"kvCOA", Fixture({{"kvCOA", {{"fail", "0x80004005"}}}}), "0x80004005", "The fixture makes the query kvCOA fail"},
       // A list query in the middle of the combined document.
       {"kvPayrollWorld", Fixture({{"kvPayrollItems", {{"fail", "0x80070005"}}}}), "0x80070005",
        "The fixture makes the query kvPayrollItems fail"},

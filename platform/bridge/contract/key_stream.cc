@@ -68,9 +68,9 @@ std::uint64_t ApplyKeyStreamPadded(const char* source, char* target, std::size_t
     store(target + i, a);
     store(target + i + 16, b);
     store(target + i + 32, c);
-    seen = _mm_or_si128(seen, _mm_or_si128(_mm_and_si128(a, load(mask)),
-                                           _mm_or_si128(_mm_and_si128(b, load(mask + 16)),
-                                                        _mm_and_si128(c, load(mask + 32)))));
+    seen = _mm_or_si128(
+        seen, _mm_or_si128(_mm_and_si128(a, load(mask)),
+                           _mm_or_si128(_mm_and_si128(b, load(mask + 16)), _mm_and_si128(c, load(mask + 32)))));
   }
   std::uint64_t halves[2];
   std::memcpy(halves, &seen, sizeof halves);
@@ -80,8 +80,7 @@ std::uint64_t ApplyKeyStreamPadded(const char* source, char* target, std::size_t
 #endif
 }
 
-std::uint64_t ApplyKeyStream(const char* source, char* target, std::size_t size,
-                             std::uint64_t offset) {
+std::uint64_t ApplyKeyStream(const char* source, char* target, std::size_t size, std::uint64_t offset) {
   const unsigned char* pattern = kStream.data() + offset % kKeySize;
   std::uint64_t key[3];
   std::memcpy(key, pattern, sizeof key);

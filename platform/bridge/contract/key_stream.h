@@ -11,8 +11,7 @@ namespace halyard::contract {
 // XORs size bytes of a record, starting offset bytes into the record, from
 // source into target (which may be the same place). Returns the bytes written
 // ORed together, so that a caller sees at once whether any has its high bit.
-std::uint64_t ApplyKeyStream(const char* source, char* target, std::size_t size,
-                             std::uint64_t offset);
+std::uint64_t ApplyKeyStream(const char* source, char* target, std::size_t size, std::uint64_t offset);
 
 // The same for a whole record (offset 0) from source into a distinct target,
 // both of which may be read and written kKeyStreamPadding bytes past size: the

@@ -20,8 +20,7 @@ void JoinFields(std::span<const Text> fields, std::string& joined) {
 
 }  // namespace
 
-RecordFileWriter::RecordFileWriter(std::unique_ptr<velsys::WritableFile> file,
-                                   const velsys::CodePage& page)
+RecordFileWriter::RecordFileWriter(std::unique_ptr<velsys::WritableFile> file, const velsys::CodePage& page)
     : file_(std::move(file)), page_(page) {}
 
 std::unique_ptr<RecordFileWriter> RecordFileWriter::Create(velsys::Env& env, std::string_view path,

@@ -21,8 +21,7 @@ class RecordFileWriter {
   RecordFileWriter(std::unique_ptr<velsys::WritableFile> file, const velsys::CodePage& page);
 
   // Creates (or truncates) a record file in the environment's code page.
-  static std::unique_ptr<RecordFileWriter> Create(velsys::Env& env, std::string_view path,
-                                                  std::error_code& error);
+  static std::unique_ptr<RecordFileWriter> Create(velsys::Env& env, std::string_view path, std::error_code& error);
 
   // One record from its UTF-8 text. A text that is empty in the code page
   // cannot be told from the end of the file and is refused (invalid_argument).

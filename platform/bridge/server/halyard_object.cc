@@ -1,10 +1,10 @@
 #include "platform/bridge/server/halyard_object.h"
 
 #include "platform/bridge/contract/option_keys.h"
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/call_log.h"
 #include "platform/bridge/server/query/options.h"
 #include "platform/bridge/server/sources/company_source.h"
+#include "platform/com/call_failure.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
 
@@ -13,8 +13,9 @@ namespace {
 
 using velcom::HRESULT;
 
-constexpr velcom::ParamDesc kRunExportParams[] = {
-    {"fileName", velcom::VT_BSTR, "String"}, {"lowDate", velcom::VT_DATE, "Date"}, {"highDate", velcom::VT_DATE, "Date"}};
+constexpr velcom::ParamDesc kRunExportParams[] = {{"fileName", velcom::VT_BSTR, "String"},
+                                                  {"lowDate", velcom::VT_DATE, "Date"},
+                                                  {"highDate", velcom::VT_DATE, "Date"}};
 constexpr velcom::MemberDesc kMembers[] = {{"RunExport", DISPID_RunExport, 7, kRunExportParams}};
 const velcom::InterfaceDesc kInterface{"IHalyardLink", IID_IHalyardLink, kMembers};
 const velcom::InterfaceDesc* const kInterfaces[] = {&kInterface};
@@ -57,12 +58,11 @@ class HalyardLink final : public velcom::ComObject<HalyardLink, IHalyardLink> {
     if (!OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
     return velcom::DispatchGetIDsOfNames(kInterface, names, count, ids);
   }
-  HRESULT Invoke(velcom::DISPID member, velcom::REFIID, velcom::LCID, velcom::WORD flags,
-                 velcom::DISPPARAMS* params, velcom::VARIANT* result, velcom::EXCEPINFO* exception,
-                 velcom::UINT* arg_error) override {
+  HRESULT Invoke(velcom::DISPID member, velcom::REFIID, velcom::LCID, velcom::WORD flags, velcom::DISPPARAMS* params,
+                 velcom::VARIANT* result, velcom::EXCEPINFO* exception, velcom::UINT* arg_error) override {
     if (!OnCreatorThread()) return velcom::RPC_E_WRONG_THREAD;
-    return velcom::DispatchInvoke(static_cast<IHalyardLink*>(this), kDispatch, member, flags, params, result,
-                                  exception, arg_error);
+    return velcom::DispatchInvoke(static_cast<IHalyardLink*>(this), kDispatch, member, flags, params, result, exception,
+                                  arg_error);
   }
 
   HRESULT RunExport(BSTR file_name, DATE low_date, DATE high_date) override {

@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
   auto* demo_cmd = app.add_subcommand("demo-company", "Write a deterministic demo company file");
   demo_cmd->add_option("--out", demo_out, "The company file to write")->required();
   demo_cmd->add_option("--employees", demo.employees, "Employees on the payroll")->check(CLI::Range(0, 100000));
-  demo_cmd->add_option("--transactions", demo.transactions,
-                       "Sales and purchase documents; with their payments about five lines each")
+  demo_cmd
+      ->add_option("--transactions", demo.transactions,
+                   "Sales and purchase documents; with their payments about five lines each")
       ->check(CLI::Range(0, 10000000));
   demo_cmd->add_option("--seed", demo.seed, "Seed of the generator (the same seed, the same company)");
   demo_cmd->add_option("--year", demo.year, "The year the transactions fall in")->check(CLI::Range(1901, 9998));

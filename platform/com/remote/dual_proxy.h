@@ -42,8 +42,8 @@ class DualProxy : public I {
   HRESULT GetIDsOfNames(REFIID reserved, OLECHAR** names, UINT count, LCID locale, DISPID* ids) override {
     return remote_->GetIDsOfNames(reserved, names, count, locale, ids);
   }
-  HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags, DISPPARAMS* params,
-                 VARIANT* result, EXCEPINFO* exception, UINT* arg_error) override {
+  HRESULT Invoke(DISPID member, REFIID reserved, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* exception, UINT* arg_error) override {
     return remote_->Invoke(member, reserved, locale, flags, params, result, exception, arg_error);
   }
 
@@ -65,8 +65,8 @@ class DualProxy : public I {
     for (std::size_t i = 0; i < sizeof...(Args); ++i) raw[i] = *values[i].get();
     DISPPARAMS params{raw, nullptr, static_cast<UINT>(sizeof...(Args)), 0};
     EXCEPINFO exception{};
-    HRESULT hr = remote_->Invoke(member, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params,
-                                 nullptr, &exception, nullptr);
+    HRESULT hr =
+        remote_->Invoke(member, GUID_NULL, kLocaleUsEnglish, DISPATCH_METHOD, &params, nullptr, &exception, nullptr);
     if (hr == DISP_E_EXCEPTION) {
       hr = exception.scode != 0 ? exception.scode : E_FAIL;
       SetErrorInfo({hr, ToUtf8(exception.bstrSource), ToUtf8(exception.bstrDescription)});

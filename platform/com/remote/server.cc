@@ -40,8 +40,8 @@ void AnswerGetIDsOfNames(IDispatch* object, Reader& r, Writer& w) {
     pointers[i] = names[i].data();
   }
   std::vector<DISPID> ids(count, DISPID_UNKNOWN);
-  const HRESULT hr = r.ok() ? object->GetIDsOfNames(GUID_NULL, pointers.data(), count, kLocaleUsEnglish, ids.data())
-                            : E_INVALIDARG;
+  const HRESULT hr =
+      r.ok() ? object->GetIDsOfNames(GUID_NULL, pointers.data(), count, kLocaleUsEnglish, ids.data()) : E_INVALIDARG;
   w.I32(hr);
   for (DISPID id : ids) w.I32(id);
 }
@@ -90,8 +90,8 @@ void AnswerInvoke(IDispatch* object, Reader& r, Writer& w) {
   HRESULT hr = E_INVALIDARG;
   if (r.ok()) {
     DISPPARAMS params{args.data(), named_ids.data(), count, named};
-    hr = object->Invoke(member, GUID_NULL, locale, flags, &params, want_result ? &result : nullptr,
-                        &exception, &arg_error);
+    hr = object->Invoke(member, GUID_NULL, locale, flags, &params, want_result ? &result : nullptr, &exception,
+                        &arg_error);
   }
   w.I32(hr);
   w.U32(arg_error);

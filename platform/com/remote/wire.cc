@@ -15,7 +15,8 @@ HRESULT Writer::Variant(const VARIANT& in) {
   HRESULT result = S_OK;
   U16(v.vt);
   switch (v.vt) {
-    case VT_EMPTY: case VT_NULL: break;
+    case VT_EMPTY:
+    case VT_NULL: break;
     case VT_I2: U16(static_cast<std::uint16_t>(v.iVal)); break;
     case VT_I4: I32(v.lVal); break;
     case VT_ERROR: I32(v.scode); break;
@@ -44,12 +45,36 @@ bool Reader::Take(void* out, std::size_t n) {
   return true;
 }
 
-std::uint8_t Reader::U8() { std::uint8_t v; Take(&v, sizeof v); return v; }
-std::uint16_t Reader::U16() { std::uint16_t v; Take(&v, sizeof v); return v; }
-std::uint32_t Reader::U32() { std::uint32_t v; Take(&v, sizeof v); return v; }
-std::int32_t Reader::I32() { std::int32_t v; Take(&v, sizeof v); return v; }
-double Reader::F64() { double v; Take(&v, sizeof v); return v; }
-GUID Reader::Guid() { GUID g; Take(&g, sizeof g); return g; }
+std::uint8_t Reader::U8() {
+  std::uint8_t v;
+  Take(&v, sizeof v);
+  return v;
+}
+std::uint16_t Reader::U16() {
+  std::uint16_t v;
+  Take(&v, sizeof v);
+  return v;
+}
+std::uint32_t Reader::U32() {
+  std::uint32_t v;
+  Take(&v, sizeof v);
+  return v;
+}
+std::int32_t Reader::I32() {
+  std::int32_t v;
+  Take(&v, sizeof v);
+  return v;
+}
+double Reader::F64() {
+  double v;
+  Take(&v, sizeof v);
+  return v;
+}
+GUID Reader::Guid() {
+  GUID g;
+  Take(&g, sizeof g);
+  return g;
+}
 
 std::u16string Reader::Units() {
   const std::uint32_t n = U32();
@@ -66,7 +91,8 @@ void Reader::Variant(VARIANT* out) {
   *out = VARIANT{};
   const VARTYPE vt = U16();
   switch (vt) {
-    case VT_EMPTY: case VT_NULL: break;
+    case VT_EMPTY:
+    case VT_NULL: break;
     case VT_I2: out->iVal = static_cast<SHORT>(U16()); break;
     case VT_I4: out->lVal = I32(); break;
     case VT_ERROR: out->scode = I32(); break;
@@ -78,7 +104,8 @@ void Reader::Variant(VARIANT* out) {
       out->bstrVal = AllocFromUtf16(text);
       break;
     }
-    case VT_DISPATCH: case VT_UNKNOWN: out->punkVal = nullptr; break;
+    case VT_DISPATCH:
+    case VT_UNKNOWN: out->punkVal = nullptr; break;
     default: ok_ = false; return;
   }
   if (ok_) {

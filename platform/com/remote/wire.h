@@ -11,11 +11,11 @@
 namespace velcom::remote {
 
 enum class Op : std::uint8_t {
-  kHello = 1,         // server -> client: the object was created (status)
-  kQueryInterface,    // iid -> status
-  kGetIDsOfNames,     // names -> status, ids
-  kInvoke,            // dispid, flags, arguments -> status, result, references, exception
-  kRelease,           // the client's last reference is gone -> status; the server ends
+  kHello = 1,       // server -> client: the object was created (status)
+  kQueryInterface,  // iid -> status
+  kGetIDsOfNames,   // names -> status, ids
+  kInvoke,          // dispid, flags, arguments -> status, result, references, exception
+  kRelease,         // the client's last reference is gone -> status; the server ends
   kReply,
 };
 

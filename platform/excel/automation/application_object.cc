@@ -5,28 +5,35 @@
 namespace velexcel {
 
 using enum velcom::VarEnum;
-using velcom::DISPID;
 using velcom::DISP_E_MEMBERNOTFOUND;
 using velcom::DISP_E_TYPEMISMATCH;
+using velcom::DISPID;
 using velcom::EXCEPINFO;
 using velcom::Failed;
 using velcom::HRESULT;
 using velcom::LONG;
 using velcom::S_OK;
 using velcom::ToUtf8;
-using velcom::VARIANT_FALSE;
 using velcom::Variant;
+using velcom::VARIANT_FALSE;
 
 namespace {
 
 constexpr MemberName kApplicationMembers[] = {
-    {"Application", dispid::kApplication}, {"Parent", dispid::kParent},
-    {"StatusBar", dispid::kStatusBar},     {"Cursor", dispid::kCursor},
-    {"ScreenUpdating", dispid::kScreenUpdating}, {"DisplayAlerts", dispid::kDisplayAlerts},
-    {"Version", dispid::kVersion},         {"Sheets", dispid::kSheets},
-    {"Worksheets", dispid::kWorksheets},   {"ActiveWorkbook", dispid::kActiveWorkbook},
-    {"ActiveSheet", dispid::kActiveSheet}, {"Range", dispid::kRange},
-    {"Cells", dispid::kCells},             {"Rows", dispid::kRows},
+    {"Application", dispid::kApplication},
+    {"Parent", dispid::kParent},
+    {"StatusBar", dispid::kStatusBar},
+    {"Cursor", dispid::kCursor},
+    {"ScreenUpdating", dispid::kScreenUpdating},
+    {"DisplayAlerts", dispid::kDisplayAlerts},
+    {"Version", dispid::kVersion},
+    {"Sheets", dispid::kSheets},
+    {"Worksheets", dispid::kWorksheets},
+    {"ActiveWorkbook", dispid::kActiveWorkbook},
+    {"ActiveSheet", dispid::kActiveSheet},
+    {"Range", dispid::kRange},
+    {"Cells", dispid::kCells},
+    {"Rows", dispid::kRows},
     {"Columns", dispid::kColumns},
 };
 
@@ -81,8 +88,10 @@ HRESULT ApplicationObject::Call(DISPID id, const CallArguments& args, VARIANT* r
   switch (id) {
     case dispid::kStatusBar:
       if (args.is_put()) return PutStatusBar(args.value(), exception);
-      if (state.status_bar) ReturnString(result, *state.status_bar);
-      else ReturnBool(result, false);
+      if (state.status_bar)
+        ReturnString(result, *state.status_bar);
+      else
+        ReturnBool(result, false);
       return S_OK;
     case dispid::kCursor:
       if (args.is_put()) return PutCursor(args.value(), exception);
@@ -96,21 +105,14 @@ HRESULT ApplicationObject::Call(DISPID id, const CallArguments& args, VARIANT* r
       if (args.is_put()) return PutFlag("DisplayAlerts", state.display_alerts, args.value(), exception);
       ReturnBool(result, state.display_alerts);
       return S_OK;
-    default:
-      break;
+    default: break;
   }
   if (args.is_put() || !args.is_get()) return DISP_E_MEMBERNOTFOUND;
   switch (id) {
     case dispid::kApplication:
-    case dispid::kParent:
-      ReturnObject(result, this);
-      return S_OK;
-    case dispid::kVersion:
-      ReturnString(result, state.version);
-      return S_OK;
-    case dispid::kActiveWorkbook:
-      ReturnObject(result, &engine().workbook_object());
-      return S_OK;
+    case dispid::kParent: ReturnObject(result, this); return S_OK;
+    case dispid::kVersion: ReturnString(result, state.version); return S_OK;
+    case dispid::kActiveWorkbook: ReturnObject(result, &engine().workbook_object()); return S_OK;
     case dispid::kActiveSheet:
       ReturnObject(result, &engine().worksheet(engine().workbook().active_sheet()));
       return S_OK;
@@ -126,8 +128,7 @@ HRESULT ApplicationObject::Call(DISPID id, const CallArguments& args, VARIANT* r
     case dispid::kRows:
     case dispid::kColumns:
       return InvokeSheetMember(engine(), engine().workbook().active_sheet(), false, id, args, result, exception);
-    default:
-      return DISP_E_MEMBERNOTFOUND;
+    default: return DISP_E_MEMBERNOTFOUND;
   }
 }
 

@@ -7,6 +7,10 @@ namespace velexcel {
 
 using enum velcom::VarEnum;
 using velcom::AllocFromUtf8;
+using velcom::DISP_E_BADPARAMCOUNT;
+using velcom::DISP_E_EXCEPTION;
+using velcom::DISP_E_NONAMEDARGS;
+using velcom::DISP_E_UNKNOWNNAME;
 using velcom::DISPATCH_METHOD;
 using velcom::DISPATCH_PROPERTYGET;
 using velcom::DISPATCH_PROPERTYPUT;
@@ -15,12 +19,8 @@ using velcom::DISPID;
 using velcom::DISPID_PROPERTYPUT;
 using velcom::DISPID_UNKNOWN;
 using velcom::DISPPARAMS;
-using velcom::DISP_E_BADPARAMCOUNT;
-using velcom::DISP_E_EXCEPTION;
-using velcom::DISP_E_NONAMEDARGS;
-using velcom::DISP_E_UNKNOWNNAME;
-using velcom::EXCEPINFO;
 using velcom::E_INVALIDARG;
+using velcom::EXCEPINFO;
 using velcom::Failed;
 using velcom::HRESULT;
 using velcom::LONG;
@@ -77,8 +77,8 @@ HRESULT CallArguments::Read(const DISPPARAMS* params, WORD flags, CallArguments&
   if (out.put_) {
     if (p.cArgs == 0) return DISP_E_BADPARAMCOUNT;
     // The value is rgvarg[0], named DISPID_PROPERTYPUT (some callers leave the name out).
-    if (p.cNamedArgs > 1 || (p.cNamedArgs == 1 && (p.rgdispidNamedArgs == nullptr ||
-                                                   p.rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))) {
+    if (p.cNamedArgs > 1 ||
+        (p.cNamedArgs == 1 && (p.rgdispidNamedArgs == nullptr || p.rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))) {
       return DISP_E_NONAMEDARGS;
     }
     out.count_ = p.cArgs - 1;

@@ -25,8 +25,7 @@ class ApplicationObject final : public EngineObject<ApplicationObject> {
  private:
   velcom::HRESULT PutStatusBar(const velcom::VARIANT& value, velcom::EXCEPINFO* exception);
   velcom::HRESULT PutCursor(const velcom::VARIANT& value, velcom::EXCEPINFO* exception);
-  velcom::HRESULT PutFlag(std::string_view op, bool& flag, const velcom::VARIANT& value,
-                          velcom::EXCEPINFO* exception);
+  velcom::HRESULT PutFlag(std::string_view op, bool& flag, const velcom::VARIANT& value, velcom::EXCEPINFO* exception);
 };
 
 class WorkbookObject final : public EngineObject<WorkbookObject> {

@@ -3,10 +3,10 @@
 
 namespace velexcel {
 
-using velcom::DISPID;
 using velcom::DISP_E_BADPARAMCOUNT;
 using velcom::DISP_E_MEMBERNOTFOUND;
 using velcom::DISP_E_TYPEMISMATCH;
+using velcom::DISPID;
 using velcom::EXCEPINFO;
 using velcom::Failed;
 using velcom::HRESULT;
@@ -18,14 +18,22 @@ using velcom::Variant;
 namespace {
 
 constexpr MemberName kRangeMembers[] = {
-    {"Application", dispid::kApplication}, {"Parent", dispid::kParent},
-    {"Worksheet", dispid::kWorksheet},     {"Value", dispid::kValue},
-    {"Value2", dispid::kValue2},           {"Formula", dispid::kFormula},
-    {"Item", dispid::kItem},               {"Count", dispid::kCount},
-    {"Row", dispid::kRow},                 {"Column", dispid::kColumn},
-    {"Address", dispid::kAddress},         {"Rows", dispid::kRows},
-    {"Columns", dispid::kColumns},         {"Cells", dispid::kCells},
-    {"Delete", dispid::kDelete},           {"ClearContents", dispid::kClearContents},
+    {"Application", dispid::kApplication},
+    {"Parent", dispid::kParent},
+    {"Worksheet", dispid::kWorksheet},
+    {"Value", dispid::kValue},
+    {"Value2", dispid::kValue2},
+    {"Formula", dispid::kFormula},
+    {"Item", dispid::kItem},
+    {"Count", dispid::kCount},
+    {"Row", dispid::kRow},
+    {"Column", dispid::kColumn},
+    {"Address", dispid::kAddress},
+    {"Rows", dispid::kRows},
+    {"Columns", dispid::kColumns},
+    {"Cells", dispid::kCells},
+    {"Delete", dispid::kDelete},
+    {"ClearContents", dispid::kClearContents},
     {"Clear", dispid::kClear},
 };
 
@@ -107,8 +115,10 @@ HRESULT RangeObject::Delete(const CallArguments& args, VARIANT* result) {
       const auto given = ArgumentAsLong(args[0]);
       if (given && (*given == kShiftUp || *given == kShiftToLeft)) shift = *given;
     }
-    if (shift == kShiftUp) sheet.DeleteShiftUp(area_);
-    else sheet.DeleteShiftLeft(area_);
+    if (shift == kShiftUp)
+      sheet.DeleteShiftUp(area_);
+    else
+      sheet.DeleteShiftLeft(area_);
   }
   ReturnBool(result, true);
   return S_OK;
@@ -144,20 +154,14 @@ HRESULT RangeObject::Call(DISPID id, const CallArguments& args, VARIANT* result,
         engine.values().Get(sheet_, area_.first_row, area_.first_column, id != dispid::kValue2, result);
       }
       return S_OK;
-    default:
-      break;
+    default: break;
   }
   if (args.is_put() || !args.is_get()) return DISP_E_MEMBERNOTFOUND;
   switch (id) {
-    case dispid::kApplication:
-      ReturnObject(result, &engine.application());
-      return S_OK;
+    case dispid::kApplication: ReturnObject(result, &engine.application()); return S_OK;
     case dispid::kParent:
-    case dispid::kWorksheet:
-      ReturnObject(result, &engine.worksheet(sheet_));
-      return S_OK;
-    case dispid::kItem:
-      return Item(args, mode_, result, exception);
+    case dispid::kWorksheet: ReturnObject(result, &engine.worksheet(sheet_)); return S_OK;
+    case dispid::kItem: return Item(args, mode_, result, exception);
     case dispid::kCount: {
       const std::uint64_t count = mode_ == RangeMode::kRows      ? area_.rows()
                                   : mode_ == RangeMode::kColumns ? area_.columns()
@@ -166,27 +170,20 @@ HRESULT RangeObject::Call(DISPID id, const CallArguments& args, VARIANT* result,
       ReturnLong(result, static_cast<LONG>(count));
       return S_OK;
     }
-    case dispid::kRow:
-      ReturnLong(result, static_cast<LONG>(area_.first_row + 1));
-      return S_OK;
-    case dispid::kColumn:
-      ReturnLong(result, static_cast<LONG>(area_.first_column + 1));
-      return S_OK;
-    case dispid::kAddress:
-      ReturnString(result, Address(area_, engine.grid()));
-      return S_OK;
+    case dispid::kRow: ReturnLong(result, static_cast<LONG>(area_.first_row + 1)); return S_OK;
+    case dispid::kColumn: ReturnLong(result, static_cast<LONG>(area_.first_column + 1)); return S_OK;
+    case dispid::kAddress: ReturnString(result, Address(area_, engine.grid())); return S_OK;
     case dispid::kRows:
     case dispid::kColumns:
     case dispid::kCells: {
-      const RangeMode mode = id == dispid::kRows ? RangeMode::kRows
+      const RangeMode mode = id == dispid::kRows      ? RangeMode::kRows
                              : id == dispid::kColumns ? RangeMode::kColumns
                                                       : RangeMode::kCells;
       if (args.size() > 0) return Item(args, mode, result, exception);
       if (result != nullptr) ReturnObject(result, &engine.MakeRange(sheet_, area_, mode));
       return S_OK;
     }
-    case dispid::kDelete:
-      return Delete(args, result);
+    case dispid::kDelete: return Delete(args, result);
     case dispid::kClearContents:
       engine.workbook().sheet(sheet_).ClearContents(area_);
       ReturnBool(result, true);
@@ -197,8 +194,7 @@ HRESULT RangeObject::Call(DISPID id, const CallArguments& args, VARIANT* result,
       ReturnBool(result, true);
       return S_OK;
     }
-    default:
-      return DISP_E_MEMBERNOTFOUND;
+    default: return DISP_E_MEMBERNOTFOUND;
   }
 }
 

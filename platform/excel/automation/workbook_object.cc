@@ -4,11 +4,11 @@
 namespace velexcel {
 
 using enum velcom::VarEnum;
-using velcom::DISPID;
 using velcom::DISP_E_BADINDEX;
 using velcom::DISP_E_BADPARAMCOUNT;
 using velcom::DISP_E_MEMBERNOTFOUND;
 using velcom::DISP_E_TYPEMISMATCH;
+using velcom::DISPID;
 using velcom::EXCEPINFO;
 using velcom::HRESULT;
 using velcom::LONG;
@@ -18,14 +18,15 @@ using velcom::View;
 namespace {
 
 constexpr MemberName kWorkbookMembers[] = {
-    {"Application", dispid::kApplication}, {"Parent", dispid::kParent},
-    {"Name", dispid::kName},               {"Sheets", dispid::kSheets},
-    {"Worksheets", dispid::kWorksheets},   {"ActiveSheet", dispid::kActiveSheet},
+    {"Application", dispid::kApplication}, {"Parent", dispid::kParent},         {"Name", dispid::kName},
+    {"Sheets", dispid::kSheets},           {"Worksheets", dispid::kWorksheets}, {"ActiveSheet", dispid::kActiveSheet},
 };
 
 constexpr MemberName kSheetsMembers[] = {
-    {"Application", dispid::kApplication}, {"Parent", dispid::kParent},
-    {"Count", dispid::kCount},             {"Item", dispid::kItem},
+    {"Application", dispid::kApplication},
+    {"Parent", dispid::kParent},
+    {"Count", dispid::kCount},
+    {"Item", dispid::kItem},
 };
 
 }  // namespace
@@ -36,15 +37,9 @@ const std::span<const MemberName> SheetsObject::kMembers = kSheetsMembers;
 HRESULT WorkbookObject::Call(DISPID id, const CallArguments& args, VARIANT* result, EXCEPINFO* exception) {
   if (args.is_put() || !args.is_get()) return DISP_E_MEMBERNOTFOUND;
   switch (id) {
-    case dispid::kApplication:
-      ReturnObject(result, &engine().application());
-      return S_OK;
-    case dispid::kParent:
-      ReturnObject(result, &engine().application());
-      return S_OK;
-    case dispid::kName:
-      ReturnString(result, engine().workbook_name());
-      return S_OK;
+    case dispid::kApplication: ReturnObject(result, &engine().application()); return S_OK;
+    case dispid::kParent: ReturnObject(result, &engine().application()); return S_OK;
+    case dispid::kName: ReturnString(result, engine().workbook_name()); return S_OK;
     case dispid::kActiveSheet:
       ReturnObject(result, &engine().worksheet(engine().workbook().active_sheet()));
       return S_OK;
@@ -55,8 +50,7 @@ HRESULT WorkbookObject::Call(DISPID id, const CallArguments& args, VARIANT* resu
       ReturnObject(result, &sheets);
       return S_OK;
     }
-    default:
-      return DISP_E_MEMBERNOTFOUND;
+    default: return DISP_E_MEMBERNOTFOUND;
   }
 }
 
@@ -104,19 +98,11 @@ HRESULT SheetsObject::Call(DISPID id, const CallArguments& args, VARIANT* result
   if (args.is_put() || !args.is_get()) return DISP_E_MEMBERNOTFOUND;
   switch (id) {
     case dispid::kDefault:
-    case dispid::kItem:
-      return Item(args, 0, result, exception);
-    case dispid::kCount:
-      ReturnLong(result, static_cast<LONG>(Members().size()));
-      return S_OK;
-    case dispid::kApplication:
-      ReturnObject(result, &engine().application());
-      return S_OK;
-    case dispid::kParent:
-      ReturnObject(result, &engine().workbook_object());
-      return S_OK;
-    default:
-      return DISP_E_MEMBERNOTFOUND;
+    case dispid::kItem: return Item(args, 0, result, exception);
+    case dispid::kCount: ReturnLong(result, static_cast<LONG>(Members().size())); return S_OK;
+    case dispid::kApplication: ReturnObject(result, &engine().application()); return S_OK;
+    case dispid::kParent: ReturnObject(result, &engine().workbook_object()); return S_OK;
+    default: return DISP_E_MEMBERNOTFOUND;
   }
 }
 

@@ -5,10 +5,10 @@
 namespace velexcel {
 
 using enum velcom::VarEnum;
-using velcom::DISPID;
 using velcom::DISP_E_BADPARAMCOUNT;
 using velcom::DISP_E_MEMBERNOTFOUND;
 using velcom::DISP_E_TYPEMISMATCH;
+using velcom::DISPID;
 using velcom::EXCEPINFO;
 using velcom::HRESULT;
 using velcom::IDispatch;
@@ -21,9 +21,15 @@ using velcom::View;
 namespace {
 
 constexpr MemberName kWorksheetMembers[] = {
-    {"Application", dispid::kApplication}, {"Parent", dispid::kParent},  {"Name", dispid::kName},
-    {"Index", dispid::kIndex},             {"Cells", dispid::kCells},    {"Rows", dispid::kRows},
-    {"Columns", dispid::kColumns},         {"Range", dispid::kRange},    {"UsedRange", dispid::kUsedRange},
+    {"Application", dispid::kApplication},
+    {"Parent", dispid::kParent},
+    {"Name", dispid::kName},
+    {"Index", dispid::kIndex},
+    {"Cells", dispid::kCells},
+    {"Rows", dispid::kRows},
+    {"Columns", dispid::kColumns},
+    {"Range", dispid::kRange},
+    {"UsedRange", dispid::kUsedRange},
 };
 
 std::optional<std::uint32_t> ColumnFromLetters(std::string_view letters, const GridSize& grid) {
@@ -145,37 +151,31 @@ HRESULT InvokeSheetMember(Engine& engine, std::size_t sheet, bool bound, DISPID 
       const auto at = Position(args[0], rows ? grid.rows : grid.columns, !rows, grid);
       if (!at) return Raise(exception, {kObjectError, "outside the sheet"});
       Area area = whole;
-      if (rows) area.first_row = area.last_row = *at;
-      else area.first_column = area.last_column = *at;
+      if (rows)
+        area.first_row = area.last_row = *at;
+      else
+        area.first_column = area.last_column = *at;
       return ReturnRange(engine, result, sheet, area, mode);
     }
-    default:
-      return DISP_E_MEMBERNOTFOUND;
+    default: return DISP_E_MEMBERNOTFOUND;
   }
 }
 
 HRESULT WorksheetObject::Call(DISPID id, const CallArguments& args, VARIANT* result, EXCEPINFO* exception) {
   if (args.is_put() || !args.is_get()) return DISP_E_MEMBERNOTFOUND;
   switch (id) {
-    case dispid::kApplication:
-      ReturnObject(result, &engine().application());
-      return S_OK;
-    case dispid::kParent:
-      ReturnObject(result, &engine().workbook_object());
-      return S_OK;
+    case dispid::kApplication: ReturnObject(result, &engine().application()); return S_OK;
+    case dispid::kParent: ReturnObject(result, &engine().workbook_object()); return S_OK;
     case dispid::kName:
       if (name16_.empty()) name16_ = Utf8ToUtf16(engine().workbook().sheet(index_).name());
       ReturnString16(result, name16_);
       return S_OK;
-    case dispid::kIndex:
-      ReturnLong(result, static_cast<LONG>(index_ + 1));
-      return S_OK;
+    case dispid::kIndex: ReturnLong(result, static_cast<LONG>(index_ + 1)); return S_OK;
     case dispid::kUsedRange: {
       const auto used = engine().workbook().sheet(index_).UsedArea();
       return ReturnRange(engine(), result, index_, used.value_or(Area{}), RangeMode::kCells);
     }
-    default:
-      return InvokeSheetMember(engine(), index_, true, id, args, result, exception);
+    default: return InvokeSheetMember(engine(), index_, true, id, args, result, exception);
   }
 }
 

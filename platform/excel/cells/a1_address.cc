@@ -79,8 +79,7 @@ std::optional<Area> ParseArea(std::string_view text, const GridSize& grid) {
     second = *parsed;
   }
   // Both ends must be of one shape: cells, whole columns or whole rows.
-  if (first->row.has_value() != second.row.has_value() ||
-      first->column.has_value() != second.column.has_value()) {
+  if (first->row.has_value() != second.row.has_value() || first->column.has_value() != second.column.has_value()) {
     return std::nullopt;
   }
   if (colon == std::string_view::npos && !(first->row && first->column)) return std::nullopt;

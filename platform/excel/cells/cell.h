@@ -45,9 +45,7 @@ class Cell {
     c.lo_ = value;
     return c;
   }
-  static Cell Blank(std::uint16_t column, std::uint16_t style) {
-    return Other(column, OtherType::kBlank, 0, style);
-  }
+  static Cell Blank(std::uint16_t column, std::uint16_t style) { return Other(column, OtherType::kBlank, 0, style); }
   static Cell Bool(std::uint16_t column, bool value, std::uint16_t style) {
     return Other(column, OtherType::kBool, value ? 1 : 0, style);
   }

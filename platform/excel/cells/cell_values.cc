@@ -12,18 +12,18 @@
 namespace velexcel {
 
 using enum velcom::VarEnum;
+using velcom::DISP_E_TYPEMISMATCH;
 using velcom::DISPATCH_PROPERTYGET;
 using velcom::DISPID_VALUE;
 using velcom::DISPPARAMS;
-using velcom::DISP_E_TYPEMISMATCH;
 using velcom::Failed;
 using velcom::GUID_NULL;
-using velcom::HRESULT;
 using velcom::Hr;
-using velcom::VARIANT_FALSE;
-using velcom::Variant;
-using velcom::View;
+using velcom::HRESULT;
 using velcom::kLocaleUsEnglish;
+using velcom::Variant;
+using velcom::VARIANT_FALSE;
+using velcom::View;
 
 namespace {
 
@@ -68,9 +68,7 @@ std::optional<CallError> CellValues::PrepareText(std::u16string_view text, Input
   Utf16ToUtf8(text, utf8);
   const TypedText typed = TypeText(utf8, buffers_->scratch);
   switch (typed.kind) {
-    case TypedText::Kind::kEmpty:
-      input.kind = Input::Kind::kClear;
-      break;
+    case TypedText::Kind::kEmpty: input.kind = Input::Kind::kClear; break;
     case TypedText::Kind::kNumber:
       input.kind = Input::Kind::kNumber;
       input.number = typed.number;
@@ -120,11 +118,8 @@ std::optional<CallError> CellValues::Prepare(const VARIANT& raw, Input& input, i
   const VARIANT value = Dereferenced(raw);
   switch (value.vt) {
     case VT_EMPTY:
-    case VT_NULL:
-      input.kind = Input::Kind::kClear;
-      return std::nullopt;
-    case VT_BSTR:
-      return PrepareText(View(value.bstrVal), input);
+    case VT_NULL: input.kind = Input::Kind::kClear; return std::nullopt;
+    case VT_BSTR: return PrepareText(View(value.bstrVal), input);
     case VT_BOOL:
       input.kind = Input::Kind::kBool;
       input.boolean = value.boolVal != VARIANT_FALSE;
@@ -149,9 +144,9 @@ std::optional<CallError> CellValues::Prepare(const VARIANT& raw, Input& input, i
       }
       input.kind = Input::Kind::kNumber;
       input.number = *serial;
-      input.format = value.date < 1 ? kFormatTimeSeconds
+      input.format = value.date < 1                         ? kFormatTimeSeconds
                      : value.date == std::floor(value.date) ? kFormatDate
-                                                             : kFormatDateTime;
+                                                            : kFormatDateTime;
       return std::nullopt;
     }
     case VT_ERROR: {
@@ -166,13 +161,12 @@ std::optional<CallError> CellValues::Prepare(const VARIANT& raw, Input& input, i
       if (value.pdispVal == nullptr || depth > 0) return CallError{DISP_E_TYPEMISMATCH, "no value to put"};
       DISPPARAMS none;
       Variant inner;
-      const HRESULT hr = value.pdispVal->Invoke(DISPID_VALUE, GUID_NULL, kLocaleUsEnglish, DISPATCH_PROPERTYGET,
-                                                &none, inner.get(), nullptr, nullptr);
+      const HRESULT hr = value.pdispVal->Invoke(DISPID_VALUE, GUID_NULL, kLocaleUsEnglish, DISPATCH_PROPERTYGET, &none,
+                                                inner.get(), nullptr, nullptr);
       if (Failed(hr)) return CallError{DISP_E_TYPEMISMATCH, "the object has no value to put"};
       return Prepare(*inner.get(), input, depth + 1);
     }
-    default:
-      return CallError{DISP_E_TYPEMISMATCH, "a cell cannot hold a value of this type"};
+    default: return CallError{DISP_E_TYPEMISMATCH, "a cell cannot hold a value of this type"};
   }
 }
 
@@ -183,8 +177,10 @@ void CellValues::Apply(Sheet& sheet, std::uint32_t row, std::uint32_t column, co
   StyleSheet& styles = workbook_.styles();
   switch (input.kind) {
     case Input::Kind::kClear:
-      if (style != 0) sheet.Put(row, Cell::Blank(col, style));
-      else if (existing) sheet.Erase(row, column);
+      if (style != 0)
+        sheet.Put(row, Cell::Blank(col, style));
+      else if (existing)
+        sheet.Erase(row, column);
       return;
     case Input::Kind::kNumber:
       // As typing does: a value that needs a format gets one only where the
@@ -194,18 +190,10 @@ void CellValues::Apply(Sheet& sheet, std::uint32_t row, std::uint32_t column, co
       }
       sheet.Put(row, Cell::Number(col, input.number, style));
       return;
-    case Input::Kind::kText:
-      sheet.Put(row, Cell::Text(col, input.text_id, style));
-      return;
-    case Input::Kind::kBool:
-      sheet.Put(row, Cell::Bool(col, input.boolean, style));
-      return;
-    case Input::Kind::kError:
-      sheet.Put(row, Cell::Error(col, input.error, style));
-      return;
-    case Input::Kind::kFormula:
-      sheet.Put(row, Cell::Extended(col, sheet.AddExtended(input.formula), style));
-      return;
+    case Input::Kind::kText: sheet.Put(row, Cell::Text(col, input.text_id, style)); return;
+    case Input::Kind::kBool: sheet.Put(row, Cell::Bool(col, input.boolean, style)); return;
+    case Input::Kind::kError: sheet.Put(row, Cell::Error(col, input.error, style)); return;
+    case Input::Kind::kFormula: sheet.Put(row, Cell::Extended(col, sheet.AddExtended(input.formula), style)); return;
   }
 }
 
@@ -234,7 +222,8 @@ bool CellValues::Queueable(std::u16string_view text) {
 
 std::optional<CallError> CellValues::Put(std::size_t sheet_index, const Area& area, const VARIANT& value) {
   if (area.cells() > kMaxCellsPerPut) return CallError{kObjectError, "the range is too large to fill with one value"};
-  if (const VARIANT text = Dereferenced(value); text.vt == VT_BSTR && area.single_cell() && Queueable(View(text.bstrVal))) {
+  if (const VARIANT text = Dereferenced(value);
+      text.vt == VT_BSTR && area.single_cell() && Queueable(View(text.bstrVal))) {
     queued_.Add(sheet_index, area.first_row, area.first_column, View(text.bstrVal));
     return std::nullopt;
   }
@@ -275,7 +264,8 @@ void CellValues::Get(std::size_t sheet_index, std::uint32_t row, std::uint32_t c
   switch (record.cached) {
     case ExtendedCell::Cached::kNone: return ReturnEmpty(result);
     case ExtendedCell::Cached::kString: return ReturnString(result, record.cached_text);
-    case ExtendedCell::Cached::kBool: return ReturnBool(result, record.cached_text == "1" || record.cached_text == "TRUE");
+    case ExtendedCell::Cached::kBool:
+      return ReturnBool(result, record.cached_text == "1" || record.cached_text == "TRUE");
     case ExtendedCell::Cached::kNumber: {
       double value = 0;
       std::from_chars(record.cached_text.data(), record.cached_text.data() + record.cached_text.size(), value);
@@ -283,7 +273,8 @@ void CellValues::Get(std::size_t sheet_index, std::uint32_t row, std::uint32_t c
     }
     case ExtendedCell::Cached::kError:
       for (std::size_t i = 0; i < std::size(kErrorTexts); ++i) {
-        if (kErrorTexts[i] == record.cached_text) return ReturnError(result, CodeOfError(static_cast<std::uint32_t>(i)));
+        if (kErrorTexts[i] == record.cached_text)
+          return ReturnError(result, CodeOfError(static_cast<std::uint32_t>(i)));
       }
       return ReturnError(result, CodeOfError(static_cast<std::uint32_t>(CellError::kNA)));
   }

@@ -56,7 +56,7 @@ class CellValues {
   };
   std::unique_ptr<Buffers> buffers_;
   std::string formula_check_;  // the caller's own
-  QueuedPuts queued_;  // last: its thread stops before the buffers go
+  QueuedPuts queued_;          // last: its thread stops before the buffers go
 };
 
 }  // namespace velexcel

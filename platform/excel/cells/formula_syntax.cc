@@ -75,10 +75,17 @@ class Parser {
     const std::string_view rest = text_.substr(at_);
     if (rest.starts_with("<>") || rest.starts_with("<=") || rest.starts_with(">=")) return 2;
     switch (rest.front()) {
-      case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '<': case '>': case ':':
-        return 1;
-      default:
-        return 0;
+      case '+':
+      case '-':
+      case '*':
+      case '/':
+      case '^':
+      case '&':
+      case '=':
+      case '<':
+      case '>':
+      case ':': return 1;
+      default: return 0;
     }
   }
 
@@ -258,8 +265,10 @@ class Parser {
       const char c = text_[at_++];
       if (c == ',') continue;
       if (c != ';' && c != '}') return false;
-      if (first_row) width = in_row;
-      else if (in_row != width) return false;
+      if (first_row)
+        width = in_row;
+      else if (in_row != width)
+        return false;
       first_row = false;
       in_row = 0;
       if (c == '}') return true;

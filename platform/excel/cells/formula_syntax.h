@@ -16,7 +16,7 @@ struct FormulaReference {
   std::string sheet;       // "" for the formula's own sheet
   std::string last_sheet;  // the last sheet of "First:Last!A1", else ""
   std::optional<Area> area;
-  std::string name;        // a defined name when `area` is empty
+  std::string name;  // a defined name when `area` is empty
 };
 
 struct FormulaScan {

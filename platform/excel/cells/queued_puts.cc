@@ -4,8 +4,7 @@
 
 namespace velexcel {
 
-QueuedPuts::QueuedPuts(Store store)
-    : store_(std::move(store)), threaded_(std::thread::hardware_concurrency() > 1) {}
+QueuedPuts::QueuedPuts(Store store) : store_(std::move(store)), threaded_(std::thread::hardware_concurrency() > 1) {}
 
 QueuedPuts::~QueuedPuts() {
   if (!thread_.joinable()) return;

@@ -21,8 +21,8 @@ namespace velexcel {
 
 class QueuedPuts {
  public:
-  using Store = std::function<void(std::size_t sheet, std::uint32_t row, std::uint32_t column,
-                                   std::u16string_view text)>;
+  using Store =
+      std::function<void(std::size_t sheet, std::uint32_t row, std::uint32_t column, std::u16string_view text)>;
 
   // `store` runs on the queue's thread (or the caller's, where the machine
   // has a single core), never on two at once.

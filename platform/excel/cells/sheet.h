@@ -19,21 +19,21 @@ namespace velexcel {
 struct ExtendedCell {
   enum class Cached : std::uint8_t { kNone, kNumber, kString, kBool, kError };
 
-  std::string cell_attributes;     // further attributes of <c>, as markup (" cm=\"1\"")
+  std::string cell_attributes;  // further attributes of <c>, as markup (" cm=\"1\"")
   bool has_formula = false;
   std::string formula_attributes;  // attributes of <f>, as markup (" t=\"shared\" si=\"0\"")
   std::string formula;             // the formula's text, without "="
   Cached cached = Cached::kNone;
-  std::string cached_text;         // the cached value as <v> holds it
+  std::string cached_text;  // the cached value as <v> holds it
 };
 
 // The markup of the part around <sheetData>, kept to write it back.
 struct SheetMarkup {
-  std::string prefix;                 // element prefix of the main namespace ("" or "x:")
-  std::string before_dimension;       // everything before <dimension>, or before <sheetData> when absent
+  std::string prefix;            // element prefix of the main namespace ("" or "x:")
+  std::string before_dimension;  // everything before <dimension>, or before <sheetData> when absent
   bool has_dimension = false;
-  std::string before_sheet_data;      // after <dimension> up to <sheetData>
-  std::string after_sheet_data;       // from the end of </sheetData> to the end
+  std::string before_sheet_data;  // after <dimension> up to <sheetData>
+  std::string after_sheet_data;   // from the end of </sheetData> to the end
 };
 
 class Sheet {

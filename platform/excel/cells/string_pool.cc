@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <utility>
 #include <functional>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace velexcel {
 namespace {

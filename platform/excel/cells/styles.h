@@ -21,12 +21,12 @@ enum BuiltInFormat : std::uint32_t {
   kFormatGeneral = 0,
   kFormatPercent = 9,
   kFormatPercentDecimals = 10,
-  kFormatDate = 14,          // m/d/yyyy
-  kFormatTimeAmPm = 18,      // h:mm AM/PM
+  kFormatDate = 14,      // m/d/yyyy
+  kFormatTimeAmPm = 18,  // h:mm AM/PM
   kFormatTimeSecondsAmPm = 19,
-  kFormatTime = 20,          // h:mm
-  kFormatTimeSeconds = 21,   // h:mm:ss
-  kFormatDateTime = 22,      // m/d/yyyy h:mm
+  kFormatTime = 20,         // h:mm
+  kFormatTimeSeconds = 21,  // h:mm:ss
+  kFormatDateTime = 22,     // m/d/yyyy h:mm
 };
 
 class StyleSheet {

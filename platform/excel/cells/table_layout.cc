@@ -39,21 +39,20 @@ std::size_t NumberLength(double value) {
 std::size_t ShownLength(const Workbook& workbook, const Sheet& sheet, const Cell& cell) {
   const StyleSheet& styles = workbook.styles();
   switch (cell.kind()) {
-    case CellKind::kText:
-      return Characters(workbook.strings().Get(cell.text_id()));
+    case CellKind::kText: return Characters(workbook.strings().Get(cell.text_id()));
     case CellKind::kNumber:
       if (styles.IsDateStyle(cell.style())) {
         switch (styles.NumberFormatOf(cell.style())) {
-          case kFormatDateTime: return 16;                           // 12/31/2025 23:59
-          case kFormatTime: return 5;                                // 23:59
-          case kFormatTimeSeconds: case kFormatTimeAmPm: return 8;   // 11:59 PM
+          case kFormatDateTime: return 16;  // 12/31/2025 23:59
+          case kFormatTime: return 5;       // 23:59
+          case kFormatTimeSeconds:
+          case kFormatTimeAmPm: return 8;  // 11:59 PM
           case kFormatTimeSecondsAmPm: return 11;
-          default: return 10;                                        // 12/31/2025
+          default: return 10;  // 12/31/2025
         }
       }
       return std::min<std::size_t>(NumberLength(cell.number()), 11) + (styles.IsGeneralStyle(cell.style()) ? 0 : 1);
-    case CellKind::kOther:
-      break;
+    case CellKind::kOther: break;
   }
   switch (cell.other_type()) {
     case OtherType::kBool: return 5;

@@ -12,13 +12,13 @@ namespace velexcel {
 struct TypedText {
   enum class Kind {
     kEmpty,
-    kNumber,          // `number`, shown with `format` (0 General, or a percent format)
-    kDate,            // `number` is an automation date, shown with `format`
-    kBool,            // `boolean`
-    kText,            // `text`
-    kFormula,         // `text` is the formula without "="
-    kTextFormula,     // a lone string literal (="00123"): `text` the formula, `literal` its value
-    kBadFormula,      // starts with "=" but cannot be a formula: the cell refuses it
+    kNumber,       // `number`, shown with `format` (0 General, or a percent format)
+    kDate,         // `number` is an automation date, shown with `format`
+    kBool,         // `boolean`
+    kText,         // `text`
+    kFormula,      // `text` is the formula without "="
+    kTextFormula,  // a lone string literal (="00123"): `text` the formula, `literal` its value
+    kBadFormula,   // starts with "=" but cannot be a formula: the cell refuses it
   };
   Kind kind = Kind::kEmpty;
   double number = 0;

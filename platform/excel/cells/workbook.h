@@ -106,8 +106,8 @@ class Workbook {
   std::unique_ptr<pugi::xml_document> content_types_;
   std::string shared_strings_part_;  // empty when the workbook has none
   SharedStringsLayout shared_strings_layout_;
-  std::string styles_part_;          // empty when the workbook has none
-  std::string calc_chain_part_;      // empty when the workbook has none
+  std::string styles_part_;      // empty when the workbook has none
+  std::string calc_chain_part_;  // empty when the workbook has none
 };
 
 // Sheet names: 1 to 31 characters, none of : \ / ? * [ ], not starting or

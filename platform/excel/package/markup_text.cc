@@ -16,8 +16,8 @@ int HexValue(char c) {
 
 // "_xHHHH_" at the start of `text`.
 bool IsEscapeAt(std::string_view text) {
-  return text.size() >= 7 && text[0] == '_' && text[1] == 'x' && IsHex(text[2]) && IsHex(text[3]) &&
-         IsHex(text[4]) && IsHex(text[5]) && text[6] == '_';
+  return text.size() >= 7 && text[0] == '_' && text[1] == 'x' && IsHex(text[2]) && IsHex(text[3]) && IsHex(text[4]) &&
+         IsHex(text[5]) && text[6] == '_';
 }
 
 bool NeedsWork(unsigned char c) {

@@ -129,8 +129,7 @@ void DeflatePool::Wait(DeflateJob* job) {
   job_done_.wait(lock, [&] { return job->done; });
 }
 
-PartDeflater::PartDeflater(DeflatePool& pool, ScratchFile& out)
-    : pool_(pool), out_(out), current_(kFirstBufferSize) {
+PartDeflater::PartDeflater(DeflatePool& pool, ScratchFile& out) : pool_(pool), out_(out), current_(kFirstBufferSize) {
   result_.offset = out_.size();
 }
 
@@ -188,8 +187,8 @@ void PartDeflater::DrainOldest() {
   if (job->error) std::rethrow_exception(job->error);
   out_.Append(job->output.data(), job->output.size());
   result_.size += job->input.size();
-  result_.crc = static_cast<std::uint32_t>(
-      crc32_combine(result_.crc, job->crc, static_cast<z_off_t>(job->input.size())));
+  result_.crc =
+      static_cast<std::uint32_t>(crc32_combine(result_.crc, job->crc, static_cast<z_off_t>(job->input.size())));
   result_.compressed_size += job->output.size();
   job->input.clear();
   spare_buffers_.push_back(std::move(job->input));

@@ -46,9 +46,8 @@ std::string ResolveTarget(std::string_view source_part, std::string_view target)
     rest.remove_prefix(1);
   } else {
     // Relative to the folder of the source part.
-    std::string_view folder = source_part.substr(0, source_part.rfind('/') == std::string_view::npos
-                                                        ? 0
-                                                        : source_part.rfind('/'));
+    std::string_view folder =
+        source_part.substr(0, source_part.rfind('/') == std::string_view::npos ? 0 : source_part.rfind('/'));
     while (!folder.empty()) {
       const auto slash = folder.find('/');
       segments.emplace_back(folder.substr(0, slash));

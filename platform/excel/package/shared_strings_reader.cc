@@ -20,8 +20,10 @@ void SharedStringsReader::OnStart(std::string_view name, const char** attributes
     for (const char** a = attributes; a[0] != nullptr; a += 2) {
       const std::string_view key = a[0];
       if (!IsMainNamespace(a[1])) continue;
-      if (key == "xmlns") prefix_.clear();
-      else if (key.substr(0, 6) == "xmlns:") prefix_ = std::string(key.substr(6)) + ":";
+      if (key == "xmlns")
+        prefix_.clear();
+      else if (key.substr(0, 6) == "xmlns:")
+        prefix_ = std::string(key.substr(6)) + ":";
     }
     if (!Is(name, "sst")) Fail("the part is not a shared strings table");
     layout_.root_name = std::string(name);

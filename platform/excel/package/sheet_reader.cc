@@ -78,8 +78,8 @@ std::optional<double> IsoDateSerial(std::string_view text) {
 
 }  // namespace
 
-SheetReader::SheetReader(Sheet& sheet, StringPool& strings, std::uint32_t shared_strings,
-                         const ReadLimits& limits, CellBudget& budget)
+SheetReader::SheetReader(Sheet& sheet, StringPool& strings, std::uint32_t shared_strings, const ReadLimits& limits,
+                         CellBudget& budget)
     : XmlStreamReader(sheet.part_name),
       sheet_(sheet),
       strings_(strings),
@@ -154,8 +154,10 @@ void SheetReader::OnStart(std::string_view name, const char** attributes) {
     for (const char** a = attributes; a[0] != nullptr; a += 2) {
       const std::string_view key = a[0];
       if (!IsMainNamespace(a[1])) continue;
-      if (key == "xmlns") prefix_.clear();
-      else if (key.substr(0, 6) == "xmlns:") prefix_ = std::string(key.substr(6)) + ":";
+      if (key == "xmlns")
+        prefix_.clear();
+      else if (key.substr(0, 6) == "xmlns:")
+        prefix_ = std::string(key.substr(6)) + ":";
     }
     if (!Is(name, "worksheet")) Fail("the part is not a worksheet");
     return;
@@ -372,8 +374,10 @@ void SheetReader::EndCell() {
     return;
   }
   if (type_ == "inlineStr") {
-    if (has_inline_) Store(Cell::Text(column, TextId(inline_), style_));
-    else if (style_ != 0) Store(Cell::Blank(column, style_));
+    if (has_inline_)
+      Store(Cell::Text(column, TextId(inline_), style_));
+    else if (style_ != 0)
+      Store(Cell::Blank(column, style_));
     return;
   }
   if (!has_value_) {
@@ -393,11 +397,15 @@ void SheetReader::EndCell() {
     const std::string_view v = Trim(value_);
     Store(Cell::Bool(column, v == "1" || v == "true", style_));
   } else if (type_ == "e") {
-    if (const auto error = ErrorFromText(value_)) Store(Cell::Error(column, *error, style_));
-    else Store(Cell::Text(column, TextId(value_), style_));
+    if (const auto error = ErrorFromText(value_))
+      Store(Cell::Error(column, *error, style_));
+    else
+      Store(Cell::Text(column, TextId(value_), style_));
   } else if (type_ == "d") {
-    if (const auto serial = IsoDateSerial(value_)) Store(Cell::Number(column, *serial, style_));
-    else Store(Cell::Text(column, TextId(value_), style_));
+    if (const auto serial = IsoDateSerial(value_))
+      Store(Cell::Number(column, *serial, style_));
+    else
+      Store(Cell::Text(column, TextId(value_), style_));
   } else if (type_.empty() || type_ == "n") {
     double number = 0;
     if (!ParseDouble(value_, number)) {

@@ -59,7 +59,7 @@ class SheetReader final : public XmlStreamReader {
   bool sheet_data_closed_ = false;
   std::uint64_t dimension_start_ = 0;
   std::uint64_t dimension_end_ = 0;
-  std::uint64_t pending_start_ = 0;   // start and length of the start tag being handled
+  std::uint64_t pending_start_ = 0;  // start and length of the start tag being handled
   std::uint64_t pending_length_ = 0;
   bool dimension_seen_ = false;
   std::string tail_;

@@ -117,8 +117,7 @@ class RowWriter {
             p = Put(p, kErrorTexts[cell.other_value()]);
             p = EndValueAndCell(p);
             break;
-          default:
-            p = Put(p, "/>");
+          default: p = Put(p, "/>");
         }
         break;
     }

@@ -35,9 +35,11 @@ inline constexpr std::string_view kTypeStyles =
 
 // The workbook part's content type: macros only in .xlsm and .xltm files,
 // templates in .xltx and .xltm.
-inline constexpr std::string_view kTypeWorkbook = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+inline constexpr std::string_view kTypeWorkbook =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 inline constexpr std::string_view kTypeMacroWorkbook = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
-inline constexpr std::string_view kTypeTemplate = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
+inline constexpr std::string_view kTypeTemplate =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 inline constexpr std::string_view kTypeMacroTemplate = "application/vnd.ms-excel.template.macroEnabled.main+xml";
 
 inline bool IsMainNamespace(std::string_view uri) { return uri == kMainNamespace || uri == kStrictMainNamespace; }

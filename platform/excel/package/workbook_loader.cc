@@ -79,7 +79,8 @@ void WorkbookLoader::Run() {
 
   workbook_.workbook_rels_part_ = RelationshipsPartOf(office->part);
   workbook_.workbook_rels_ = ReadSmallPart(workbook_.workbook_rels_part_, false);
-  if (!workbook_.workbook_rels_) workbook_.workbook_rels_ = ParseDocument(kEmptyRelationships, workbook_.workbook_rels_part_);
+  if (!workbook_.workbook_rels_)
+    workbook_.workbook_rels_ = ParseDocument(kEmptyRelationships, workbook_.workbook_rels_part_);
   auto part_present = [&](const std::optional<Relationship>& rel) {
     return rel && !rel->part.empty() && zip_.Locate(rel->part).has_value();
   };
@@ -220,12 +221,13 @@ std::unique_ptr<Workbook> Workbook::Create(std::span<const std::string> sheet_na
       }
     }
   }
-  std::string types = std::string(kDeclaration) +
-                      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-                      R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-                      R"(<Default Extension="xml" ContentType="application/xml"/>)"
-                      R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
-                      R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)";
+  std::string types =
+      std::string(kDeclaration) +
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+      R"(<Default Extension="xml" ContentType="application/xml"/>)"
+      R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+      R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)";
   std::string sheets;
   std::string rels = std::string(kDeclaration) +
                      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
@@ -235,21 +237,21 @@ std::unique_ptr<Workbook> Workbook::Create(std::span<const std::string> sheet_na
     types += R"(<Override PartName="/xl/worksheets/sheet)" + n +
              R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
     sheets += R"(<sheet name=")" + Escaped(sheet_names[i]) + R"(" sheetId=")" + n + R"(" r:id="rId)" + n + R"("/>)";
-    rels += R"(<Relationship Id="rId)" + n +
-            R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet)" +
-            n + R"(.xml"/>)";
+    rels +=
+        R"(<Relationship Id="rId)" + n +
+        R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet)" +
+        n + R"(.xml"/>)";
     parts.emplace_back("xl/worksheets/sheet" + n + ".xml", EmptySheetPart(i == 0));
   }
   types += "</Types>";
   rels += R"(<Relationship Id="rId)" + std::to_string(sheet_names.size() + 1) +
           R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
           R"(</Relationships>)";
-  const std::string workbook =
-      std::string(kDeclaration) +
-      R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-      R"(<workbookPr/><bookViews><workbookView activeTab="0"/></bookViews><sheets>)" +
-      sheets + R"(</sheets><calcPr calcId="191029"/></workbook>)";
+  const std::string workbook = std::string(kDeclaration) +
+                               R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                               R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                               R"(<workbookPr/><bookViews><workbookView activeTab="0"/></bookViews><sheets>)" +
+                               sheets + R"(</sheets><calcPr calcId="191029"/></workbook>)";
   const std::string root_rels =
       std::string(kDeclaration) +
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"

@@ -36,9 +36,7 @@ struct StoredPart {
 zip_int64_t ServeStoredPart(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto* part = static_cast<StoredPart*>(state);
   switch (command) {
-    case ZIP_SOURCE_OPEN:
-      part->position = 0;
-      return 0;
+    case ZIP_SOURCE_OPEN: part->position = 0; return 0;
     case ZIP_SOURCE_READ: {
       const std::uint64_t left = part->deflated.compressed_size - part->position;
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, length));
@@ -51,14 +49,13 @@ zip_int64_t ServeStoredPart(void* state, void* data, zip_uint64_t length, zip_so
       part->position += static_cast<std::uint64_t>(got);
       return got;
     }
-    case ZIP_SOURCE_CLOSE:
-      return 0;
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
       auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &part->error);
       if (stat == nullptr) return -1;
       zip_stat_init(stat);
-      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
-                    ZIP_STAT_ENCRYPTION_METHOD;
+      stat->valid =
+          ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
       stat->size = part->deflated.size;
       stat->comp_size = part->deflated.compressed_size;
       stat->comp_method = ZIP_CM_DEFLATE;
@@ -66,16 +63,12 @@ zip_int64_t ServeStoredPart(void* state, void* data, zip_uint64_t length, zip_so
       stat->crc = part->deflated.crc;
       return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&part->error, data, length);
-    case ZIP_SOURCE_FREE:
-      return 0;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&part->error, data, length);
+    case ZIP_SOURCE_FREE: return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
-    default:
-      zip_error_set(&part->error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    default: zip_error_set(&part->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 
@@ -110,10 +103,10 @@ bool PartNameEquals(std::string_view a, std::string_view b) {
 }
 
 // Element order of a workbook part after <sheets>: where a missing element goes.
-constexpr std::string_view kWorkbookTail[] = {"functionGroups", "externalReferences", "definedNames", "calcPr",
-                                              "oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr",
-                                              "smartTagTypes", "webPublishing", "fileRecoveryPr",
-                                              "webPublishObjects", "extLst"};
+constexpr std::string_view kWorkbookTail[] = {
+    "functionGroups",      "externalReferences", "definedNames", "calcPr",        "oleSize",
+    "customWorkbookViews", "pivotCaches",        "smartTagPr",   "smartTagTypes", "webPublishing",
+    "fileRecoveryPr",      "webPublishObjects",  "extLst"};
 
 pugi::xml_node ChildInOrder(pugi::xml_node root, std::string_view local) {
   if (pugi::xml_node existing = Child(root, local)) return existing;
@@ -312,12 +305,15 @@ void WorkbookSaver::PlanNewParts() {
     return name;
   };
   const std::string folder = workbook_.workbook_part_.substr(0, workbook_.workbook_part_.rfind('/') + 1);
-  if (strings_changed_ && workbook_.shared_strings_part_.empty()) new_strings_part_ = free_name(folder + "sharedStrings.xml");
-  if (workbook_.styles().changed() && workbook_.styles_part_.empty()) new_styles_part_ = free_name(folder + "styles.xml");
+  if (strings_changed_ && workbook_.shared_strings_part_.empty())
+    new_strings_part_ = free_name(folder + "sharedStrings.xml");
+  if (workbook_.styles().changed() && workbook_.styles_part_.empty())
+    new_styles_part_ = free_name(folder + "styles.xml");
 }
 
 bool WorkbookSaver::Dropped(const std::string& entry) const {
-  return std::any_of(dropped_.begin(), dropped_.end(), [&](const std::string& part) { return PartNameEquals(part, entry); });
+  return std::any_of(dropped_.begin(), dropped_.end(),
+                     [&](const std::string& part) { return PartNameEquals(part, entry); });
 }
 
 // A workbook saved under a .xlsx name cannot carry macros, and one saved as
@@ -328,7 +324,8 @@ void WorkbookSaver::MatchTargetType() {
   if (wanted.empty()) return;
   pugi::xml_node types = content_types_->document_element();
   for (pugi::xml_node node : types.children()) {
-    if (LocalName(node) != "Override" || !PartNameEquals(node.attribute("PartName").value(), workbook_.workbook_part_)) {
+    if (LocalName(node) != "Override" ||
+        !PartNameEquals(node.attribute("PartName").value(), workbook_.workbook_part_)) {
       continue;
     }
     if (std::string_view(node.attribute("ContentType").value()) == wanted) return;
@@ -366,12 +363,14 @@ void WorkbookSaver::EditPackageIndexes() {
     dropped_.push_back(workbook_.calc_chain_part_);
     for (pugi::xml_node node = rels.first_child(); node;) {
       const pugi::xml_node next = node.next_sibling();
-      if (LocalName(node) == "Relationship" && TypeIs(node.attribute("Type").value(), kRelCalcChain)) rels.remove_child(node);
+      if (LocalName(node) == "Relationship" && TypeIs(node.attribute("Type").value(), kRelCalcChain))
+        rels.remove_child(node);
       node = next;
     }
     for (pugi::xml_node node = types.first_child(); node;) {
       const pugi::xml_node next = node.next_sibling();
-      if (LocalName(node) == "Override" && PartNameEquals(node.attribute("PartName").value(), workbook_.calc_chain_part_)) {
+      if (LocalName(node) == "Override" &&
+          PartNameEquals(node.attribute("PartName").value(), workbook_.calc_chain_part_)) {
         types.remove_child(node);
       }
       node = next;
@@ -542,9 +541,7 @@ void WorkbookSaver::WritePackage() {
   if (memory_) *memory_ = ContentsOf(memory.get(), target_);
 }
 
-void Workbook::Save(const std::filesystem::path& path) const {
-  WorkbookSaver(*this, path).Run();
-}
+void Workbook::Save(const std::filesystem::path& path) const { WorkbookSaver(*this, path).Run(); }
 
 std::string Workbook::SaveBytes(const std::filesystem::path& name) const {
   std::string bytes;

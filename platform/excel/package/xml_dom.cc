@@ -8,8 +8,8 @@ namespace velexcel {
 
 std::unique_ptr<pugi::xml_document> ParseDocument(const std::string& xml, const std::string& part) {
   auto document = std::make_unique<pugi::xml_document>();
-  constexpr unsigned kFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
-                              pugi::parse_pi | pugi::parse_comments | pugi::parse_ws_pcdata;
+  constexpr unsigned kFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_pi |
+                              pugi::parse_comments | pugi::parse_ws_pcdata;
   const pugi::xml_parse_result result = document->load_buffer(xml.data(), xml.size(), kFlags, pugi::encoding_utf8);
   if (!result) {
     throw WorkbookError(part + ": bad XML at byte " + std::to_string(result.offset) + ": " + result.description());

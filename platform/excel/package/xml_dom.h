@@ -2,9 +2,8 @@
 // pugixml documents, matched by local name whatever prefix a writer chose.
 #pragma once
 
-#include <pugixml.hpp>
-
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 

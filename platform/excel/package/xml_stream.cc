@@ -72,8 +72,7 @@ void XmlStreamReader::Parse(const char* data, std::size_t size, bool final) {
     const XML_Status status = XML_Parse(parser_, data, static_cast<int>(n), last ? XML_TRUE : XML_FALSE);
     if (!failure_.empty()) throw WorkbookError(part_name_ + ": " + failure_);
     if (status != XML_STATUS_OK) {
-      throw WorkbookError(part_name_ + ": bad XML at line " +
-                          std::to_string(XML_GetCurrentLineNumber(parser_)) + ": " +
+      throw WorkbookError(part_name_ + ": bad XML at line " + std::to_string(XML_GetCurrentLineNumber(parser_)) + ": " +
                           XML_ErrorString(XML_GetErrorCode(parser_)));
     }
     data += n;

@@ -167,7 +167,7 @@ class ChunkPipe {
 }  // namespace
 
 std::uint64_t ZipArchive::Stream(std::uint64_t index, std::uint64_t cap,
-                        const std::function<void(const char*, std::size_t)>& sink) const {
+                                 const std::function<void(const char*, std::size_t)>& sink) const {
   ZipFile file(zip_fopen_index(zip_, index, 0));
   if (!file) {
     throw WorkbookError("cannot read part " + name(index) + ": " + zip_strerror(zip_));

@@ -33,7 +33,7 @@ class ZipArchive {
   std::string Read(std::uint64_t index, std::uint64_t cap) const;
   // The entry in pieces, for parts too large to hold twice; the bytes read.
   std::uint64_t Stream(std::uint64_t index, std::uint64_t cap,
-              const std::function<void(const char* data, std::size_t size)>& sink) const;
+                       const std::function<void(const char* data, std::size_t size)>& sink) const;
 
   zip_t* get() const { return zip_; }
 

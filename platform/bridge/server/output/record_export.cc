@@ -9,11 +9,11 @@
 
 #include "platform/bridge/contract/record_format.h"
 #include "platform/bridge/contract/record_writer.h"
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/output/row_records.h"
 #include "platform/bridge/server/output/spill_file.h"
 #include "platform/bridge/server/output/value_format.h"
 #include "platform/bridge/server/query/sql.h"
+#include "platform/com/call_failure.h"
 #include "platform/sys/caller_path.h"
 
 namespace halyard {
@@ -26,7 +26,7 @@ constexpr velcom::HRESULT kWriteFault = velcom::Hr(0x8007001D);
 
 [[noreturn]] void WriteFailed(std::error_code error) {
   throw velcom::CallFailure(error == std::errc::no_space_on_device ? kDiskFull : kWriteFault,
-                    "The record file could not be written: " + error.message());
+                            "The record file could not be written: " + error.message());
 }
 
 // Field 1 is the number of data records; fields 2 to 23 the company's.
@@ -41,8 +41,10 @@ std::vector<std::string> CompanyRecord(Database& db, std::int64_t count) {
   constexpr int kCreatedAt = 14;
   for (int i = 0; i < s.columns(); ++i) {
     std::string value;
-    if (i == kCreatedAt && !s.IsNull(i)) value = std::to_string(s.Int(i));
-    else if (!s.IsNull(i)) AppendText(s.Text(i), value);
+    if (i == kCreatedAt && !s.IsNull(i))
+      value = std::to_string(s.Int(i));
+    else if (!s.IsNull(i))
+      AppendText(s.Text(i), value);
     fields.push_back(std::move(value));
   }
   return fields;
@@ -52,7 +54,8 @@ std::vector<std::string> CompanyRecord(Database& db, std::int64_t count) {
 
 void ExportQuery(velsys::Env& env, Database& db, const QueryOptions& options, const std::string& record_file) {
   const auto host_path = velsys::MapCallerPath(record_file);
-  if (!host_path) throw velcom::CallFailure(velcom::E_INVALIDARG, "The record file " + record_file + " names no directory");
+  if (!host_path)
+    throw velcom::CallFailure(velcom::E_INVALIDARG, "The record file " + record_file + " names no directory");
   BuiltQuery query = BuildQuery(db, options);
 
   // The rows first, into spills, counting them.

@@ -30,11 +30,11 @@ constexpr std::string_view kNumberPunctuation = " \t.,:/-+$%()";
 // Words that may stand among the digits of a number, date or time: the
 // exponent, the halves of the day and the months.
 constexpr std::string_view kNumberWords[] = {
-    "e",                   // 1e5
-    "a", "p", "am", "pm",  // 1:30 PM
-    "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "sept", "oct", "nov", "dec",
-    "january", "february", "march", "april", "june", "july", "august", "september", "october", "november",
-    "december",
+    "e",                            // 1e5
+    "a",     "p",    "am",   "pm",  // 1:30 PM
+    "jan",   "feb",  "mar",  "apr",    "may",       "jun",     "jul",      "aug",
+    "sep",   "sept", "oct",  "nov",    "dec",       "january", "february", "march",
+    "april", "june", "july", "august", "september", "october", "november", "december",
 };
 
 // Whether the text is made only of digits, the punctuation of numbers and

@@ -10,9 +10,9 @@
 
 #include "platform/bridge/contract/record_format.h"
 #include "platform/bridge/contract/record_writer.h"
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/output/value_format.h"
 #include "platform/bridge/server/query/row_runs.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard {
 namespace {
@@ -31,7 +31,7 @@ constexpr std::int64_t kLeastRowsPerRun = 4000;
 
 [[noreturn]] void WriteFailed(std::error_code error) {
   throw velcom::CallFailure(error == std::errc::no_space_on_device ? kDiskFull : kWriteFault,
-                    "The record file could not be written: " + error.message());
+                            "The record file could not be written: " + error.message());
 }
 
 // The processors this process may run on.
@@ -155,8 +155,8 @@ SpilledRows SpillRuns(Database& db, const BuiltQuery& query, const std::vector<R
 
 }  // namespace
 
-SpilledRows SpillRows(Database& db, const BuiltQuery& query, const QueryOptions& options,
-                      const std::string& directory, const velsys::CodePage& page) {
+SpilledRows SpillRows(Database& db, const BuiltQuery& query, const QueryOptions& options, const std::string& directory,
+                      const velsys::CodePage& page) {
   SpilledRows out;
   out.spills.push_back(OpenSpill(directory));
   auto select = db.Prepare(query.select_sql);

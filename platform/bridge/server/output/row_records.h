@@ -24,8 +24,8 @@ struct SpilledRows {
 
 // Steps `query` over `db` and spills its rows in `directory`. Throws
 // velcom::CallFailure or SqliteError.
-SpilledRows SpillRows(Database& db, const BuiltQuery& query, const QueryOptions& options,
-                      const std::string& directory, const velsys::CodePage& page);
+SpilledRows SpillRows(Database& db, const BuiltQuery& query, const QueryOptions& options, const std::string& directory,
+                      const velsys::CodePage& page);
 
 // Appends the spills to `out` in order, each closed once it is copied.
 // Returns the first failure.

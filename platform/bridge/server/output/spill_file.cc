@@ -42,8 +42,7 @@ std::error_code WriteAll(int fd, std::string_view data) {
   return {};
 }
 
-SpillFile::SpillFile(const std::string& directory)
-    : fd_(OpenUnnamed(directory)) {
+SpillFile::SpillFile(const std::string& directory) : fd_(OpenUnnamed(directory)) {
   if (!fd_) error_ = LastError();
   buffer_.reserve(kBufferSize);
 }

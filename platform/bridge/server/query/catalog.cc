@@ -108,12 +108,12 @@ constexpr ColumnDef kTransactionColumns[] = {
     {"CREDIT", "(CASE WHEN l.amount < 0 THEN -l.amount END)", K::kMoney},
 };
 constexpr std::string_view kTransactionDefaults[] = {
-    "TRANS_ID", "DETAIL_ID", "DATE", "TYPE", "NUM", "NAME", "NAME_TYPE", "ACCOUNT", "PAYROLL_ITEM", "SALES_ITEM",
-    "CLASS", "MEMO", "DESCRIPTION", "QUANTITY", "RATE", "AMOUNT", "DEBIT", "CREDIT", "NAME_STREET_1", "NAME_CITY",
-    "NAME_STATE", "NAME_ZIP", "LAST_MODIFIED"};
+    "TRANS_ID",     "DETAIL_ID",  "DATE",          "TYPE",      "NUM",         "NAME",     "NAME_TYPE",    "ACCOUNT",
+    "PAYROLL_ITEM", "SALES_ITEM", "CLASS",         "MEMO",      "DESCRIPTION", "QUANTITY", "RATE",         "AMOUNT",
+    "DEBIT",        "CREDIT",     "NAME_STREET_1", "NAME_CITY", "NAME_STATE",  "NAME_ZIP", "LAST_MODIFIED"};
 constexpr std::string_view kPayrollDefaults[] = {
-    "TRANS_ID", "DETAIL_ID", "DATE", "TYPE", "NUM", "NAME", "PAY_PERIOD_START", "PAY_PERIOD_END", "PAYROLL_ITEM",
-    "PAYROLL_MAJORMINOR", "ACCOUNT", "HOURS", "RATE", "WAGEBASE", "AMOUNT", "LAST_MODIFIED"};
+    "TRANS_ID",     "DETAIL_ID",          "DATE",    "TYPE",  "NUM",  "NAME",     "PAY_PERIOD_START", "PAY_PERIOD_END",
+    "PAYROLL_ITEM", "PAYROLL_MAJORMINOR", "ACCOUNT", "HOURS", "RATE", "WAGEBASE", "AMOUNT",           "LAST_MODIFIED"};
 constexpr std::string_view kTransactionOrder = "t.date, t.id, l.line_no";
 // The dates of 256 transactions spread over the ids, each found through the
 // primary key, in the order of the date column, with the span of the ids:
@@ -156,10 +156,10 @@ constexpr ColumnDef kNameColumns[] = {
 
 // A standing item list of an employee as a small table: a header line, then
 // one line per item, columns separated by ":" and lines by LF.
-#define HALYARD_ITEM_TABLE(category)                                                                           \
-  "(SELECT 'Item:Amount:Limit' || char(10) || group_concat(line, char(10)) FROM (SELECT p.name || ':' || "     \
-  "COALESCE(printf('%.2f', i.amount), '') || ':' || COALESCE(printf('%.2f', i.wage_limit), '') AS line FROM "  \
-  "employee_items i JOIN payroll_items p ON p.id = i.payroll_item_id WHERE i.employee_id = e.name_id AND "      \
+#define HALYARD_ITEM_TABLE(category)                                                                          \
+  "(SELECT 'Item:Amount:Limit' || char(10) || group_concat(line, char(10)) FROM (SELECT p.name || ':' || "    \
+  "COALESCE(printf('%.2f', i.amount), '') || ':' || COALESCE(printf('%.2f', i.wage_limit), '') AS line FROM " \
+  "employee_items i JOIN payroll_items p ON p.id = i.payroll_item_id WHERE i.employee_id = e.name_id AND "    \
   "i.category = '" category "' ORDER BY i.position))"
 
 constexpr std::string_view kEmployeesFrom =
@@ -217,7 +217,8 @@ constexpr ColumnDef kAccountColumns[] = {
     {"DESCRIPTION", "a.description", K::kText},
     {"TAX_LINE", "a.tax_line", K::kText},
     {"BALANCE",
-     "COALESCE((SELECT SUM(COALESCE(x.account_amount, x.amount)) FROM transaction_lines x JOIN transactions y ON y.id = x.transaction_id "
+     "COALESCE((SELECT SUM(COALESCE(x.account_amount, x.amount)) FROM transaction_lines x JOIN transactions y ON y.id "
+     "= x.transaction_id "
      "WHERE x.account_id = a.id AND y.is_posting = 1 AND y.date <= :high), 0)",
      K::kMoney},
     {"IS_ACTIVE", "a.is_active", K::kBoolean},
@@ -308,14 +309,30 @@ constexpr auto kTimeRecordDefaults = AllCaptions(kTimeRecordColumns);
 constexpr auto kTermDefaults = AllCaptions(kTermColumns);
 
 QueryDef TransactionList(std::string_view type, std::string_view where, std::span<const std::string_view> defaults) {
-  return {type, kTransactionFrom, where, kTransactionOrder, kTransactionColumns, defaults, "@DATE@", "t.last_modified",
-          "n.name", "n.kind", "a.name", true, CustomFields::kNone, "", kSourceAccount, "dn.kind", "t.date",
+  return {type,
+          kTransactionFrom,
+          where,
+          kTransactionOrder,
+          kTransactionColumns,
+          defaults,
+          "@DATE@",
+          "t.last_modified",
+          "n.name",
+          "n.kind",
+          "a.name",
+          true,
+          CustomFields::kNone,
+          "",
+          kSourceAccount,
+          "dn.kind",
+          "t.date",
           kTransactionSamples};
 }
 
 QueryDef NameList(std::string_view type, std::string_view where) {
-  return {type, kNamesFrom, where, "n.kind, n.name, n.id", kNameColumns, kNameDefaults, "", "n.last_modified",
-          "n.name", "n.kind", "", false, CustomFields::kNames, "n.id"};
+  return {
+      type,     kNamesFrom, where, "n.kind, n.name, n.id", kNameColumns, kNameDefaults, "", "n.last_modified", "n.name",
+      "n.kind", "",         false, CustomFields::kNames,   "n.id"};
 }
 
 const std::array<QueryDef, 16> kQueries = {{
@@ -335,8 +352,8 @@ const std::array<QueryDef, 16> kQueries = {{
      kPayrollItemColumns, kPayrollItemDefaults, "", "pi.last_modified", "pi.name", "", "a.name"},
     {"kvPaySchedules", "FROM pay_schedules ps", "", "ps.name", kPayScheduleColumns, kPayScheduleDefaults, "",
      "ps.last_modified", "ps.name"},
-    {"kvClasses", "FROM classes c LEFT JOIN classes p ON p.id = c.parent_id", "", "c.id", kClassColumns,
-     kClassDefaults, "", "c.last_modified", "c.name"},
+    {"kvClasses", "FROM classes c LEFT JOIN classes p ON p.id = c.parent_id", "", "c.id", kClassColumns, kClassDefaults,
+     "", "c.last_modified", "c.name"},
     {"kvSalesItems",
      "FROM sales_items s LEFT JOIN accounts ia ON ia.id = s.income_account_id LEFT JOIN accounts ea ON ea.id = "
      "s.expense_account_id",

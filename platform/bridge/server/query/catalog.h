@@ -11,7 +11,7 @@
 namespace halyard {
 
 enum class ValueKind {
-  kText,      // written as it is, wrapped as ="..." when a spreadsheet would retype it
+  kText,  // written as it is, wrapped as ="..." when a spreadsheet would retype it
   kInteger,
   kNumber,    // quantities, hours, rates
   kMoney,     // two decimals
@@ -30,9 +30,9 @@ struct ColumnDef {
 enum class CustomFields { kNone, kNames };
 
 struct QueryDef {
-  std::string_view type;             // "kvCOA"
-  std::string_view from;             // FROM and JOIN clauses
-  std::string_view fixed_where;      // always applied ("" for none)
+  std::string_view type;         // "kvCOA"
+  std::string_view from;         // FROM and JOIN clauses
+  std::string_view fixed_where;  // always applied ("" for none)
   std::string_view order_by;
   std::span<const ColumnDef> columns;
   std::span<const std::string_view> default_columns;
@@ -44,9 +44,9 @@ struct QueryDef {
   std::string_view account_column;    // kvAccountFilter
   bool transactions = false;          // subset, detail level, posting status, basis
   CustomFields custom_fields = CustomFields::kNone;
-  std::string_view name_id_column;    // the name the custom fields belong to
+  std::string_view name_id_column;  // the name the custom fields belong to
   // Filter targets of transaction lines only.
-  std::string_view source_account_column;   // kvSourceAccountFilter: the account of the source line
+  std::string_view source_account_column;    // kvSourceAccountFilter: the account of the source line
   std::string_view detail_name_kind_column;  // kvNameTypeFilter at kvNameTypeFilterLevel "detail"
   // Rows that can be written in runs: the first term of the order, a column
   // of the schema's that is never NULL, so that ranges of its values part

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "platform/bridge/contract/option_keys.h"
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/query/catalog.h"
+#include "platform/com/call_failure.h"
 #include "platform/sys/convert.h"
 
 namespace halyard {
@@ -33,8 +33,8 @@ std::string Setting(const SettingsMap& settings, Option option) {
 }
 
 [[noreturn]] void Refuse(Option option, const std::string& value, const std::string& expected) {
-  throw velcom::CallFailure(velcom::E_INVALIDARG, "The setting " + std::string(contract::KeyOf(option)) + " holds \"" + value +
-                                              "\", which the bridge does not know (" + expected + ")");
+  throw velcom::CallFailure(velcom::E_INVALIDARG, "The setting " + std::string(contract::KeyOf(option)) + " holds \"" +
+                                                      value + "\", which the bridge does not know (" + expected + ")");
 }
 
 // A value compared without regard to letter case against a table.
@@ -84,31 +84,46 @@ std::optional<std::string> ModifiedBound(const SettingsMap& settings, Option opt
   return stamp;
 }
 
-constexpr std::array<std::pair<const char*, bool>, 3> kSubtotals = {{
-    {"", false}, {"none", false}, {"summaryRows", true}}};
-constexpr std::array<std::pair<const char*, PostingFilter>, 7> kPostings = {{
-    {"", PostingFilter::kEither}, {"kvPostingEither", PostingFilter::kEither}, {"either", PostingFilter::kEither},
-    {"kvPostingPosting", PostingFilter::kPosting}, {"posting", PostingFilter::kPosting},
-    {"kvPostingNonPosting", PostingFilter::kNonPosting}, {"nonposting", PostingFilter::kNonPosting}}};
-constexpr std::array<std::pair<const char*, DetailLevel>, 3> kDetailLevels = {{
-    {"", DetailLevel::kAll}, {"summaryOnly", DetailLevel::kSummaryOnly}, {"detailOnly", DetailLevel::kDetailOnly}}};
-constexpr std::array<std::pair<const char*, const char*>, 6> kSubsets = {{
-    {"", ""}, {"allSalesDetail", "allSalesDetail"}, {"allPurchasesDetail", "allPurchasesDetail"},
-    {"allCashDisbursementsDetail", "allCashDisbursementsDetail"}, {"allCashReceiptsDetail", "allCashReceiptsDetail"},
-    {"allPayrollDetail", "allPayrollDetail"}}};
-constexpr std::array<std::pair<const char*, const char*>, 9> kNameKinds = {{
-    {"", ""}, {"customer", "Customer"}, {"kvCustomer", "Customer"}, {"vendor", "Vendor"}, {"kvVendor", "Vendor"},
-    {"employee", "Employee"}, {"kvEmployee", "Employee"}, {"other", "Other"}, {"kvOtherName", "Other"}}};
-constexpr std::array<std::pair<const char*, NameKindLevel>, 3> kNameKindLevels = {{
-    {"", NameKindLevel::kTransaction}, {"transaction", NameKindLevel::kTransaction}, {"detail", NameKindLevel::kDetail}}};
+constexpr std::array<std::pair<const char*, bool>, 3> kSubtotals = {
+    {{"", false}, {"none", false}, {"summaryRows", true}}};
+constexpr std::array<std::pair<const char*, PostingFilter>, 7> kPostings = {
+    {{"", PostingFilter::kEither},
+     {"kvPostingEither", PostingFilter::kEither},
+     {"either", PostingFilter::kEither},
+     {"kvPostingPosting", PostingFilter::kPosting},
+     {"posting", PostingFilter::kPosting},
+     {"kvPostingNonPosting", PostingFilter::kNonPosting},
+     {"nonposting", PostingFilter::kNonPosting}}};
+constexpr std::array<std::pair<const char*, DetailLevel>, 3> kDetailLevels = {
+    {{"", DetailLevel::kAll}, {"summaryOnly", DetailLevel::kSummaryOnly}, {"detailOnly", DetailLevel::kDetailOnly}}};
+constexpr std::array<std::pair<const char*, const char*>, 6> kSubsets = {
+    {{"", ""},
+     {"allSalesDetail", "allSalesDetail"},
+     {"allPurchasesDetail", "allPurchasesDetail"},
+     {"allCashDisbursementsDetail", "allCashDisbursementsDetail"},
+     {"allCashReceiptsDetail", "allCashReceiptsDetail"},
+     {"allPayrollDetail", "allPayrollDetail"}}};
+constexpr std::array<std::pair<const char*, const char*>, 9> kNameKinds = {{{"", ""},
+                                                                            {"customer", "Customer"},
+                                                                            {"kvCustomer", "Customer"},
+                                                                            {"vendor", "Vendor"},
+                                                                            {"kvVendor", "Vendor"},
+                                                                            {"employee", "Employee"},
+                                                                            {"kvEmployee", "Employee"},
+                                                                            {"other", "Other"},
+                                                                            {"kvOtherName", "Other"}}};
+constexpr std::array<std::pair<const char*, NameKindLevel>, 3> kNameKindLevels = {
+    {{"", NameKindLevel::kTransaction},
+     {"transaction", NameKindLevel::kTransaction},
+     {"detail", NameKindLevel::kDetail}}};
 // The first day of the week by name, short name or number (1 for Sunday).
-constexpr std::array<std::pair<const char*, int>, 22> kWeekStarts = {{
-    {"", 0},
-    {"Sunday", 0}, {"Monday", 1}, {"Tuesday", 2}, {"Wednesday", 3}, {"Thursday", 4}, {"Friday", 5}, {"Saturday", 6},
-    {"Sun", 0}, {"Mon", 1}, {"Tue", 2}, {"Wed", 3}, {"Thu", 4}, {"Fri", 5}, {"Sat", 6},
-    {"1", 0}, {"2", 1}, {"3", 2}, {"4", 3}, {"5", 4}, {"6", 5}, {"7", 6}}};
-constexpr std::array<std::pair<const char*, bool>, 6> kBooleans = {{
-    {"", false}, {"false", false}, {"0", false}, {"true", true}, {"1", true}, {"yes", true}}};
+constexpr std::array<std::pair<const char*, int>, 22> kWeekStarts = {
+    {{"", 0},       {"Sunday", 0},   {"Monday", 1}, {"Tuesday", 2}, {"Wednesday", 3}, {"Thursday", 4},
+     {"Friday", 5}, {"Saturday", 6}, {"Sun", 0},    {"Mon", 1},     {"Tue", 2},       {"Wed", 3},
+     {"Thu", 4},    {"Fri", 5},      {"Sat", 6},    {"1", 0},       {"2", 1},         {"3", 2},
+     {"4", 3},      {"5", 4},        {"6", 5},      {"7", 6}}};
+constexpr std::array<std::pair<const char*, bool>, 6> kBooleans = {
+    {{"", false}, {"false", false}, {"0", false}, {"true", true}, {"1", true}, {"yes", true}}};
 
 }  // namespace
 
@@ -140,7 +155,8 @@ QueryOptions ReadQueryOptions(const SettingsMap& settings, double low_date, doub
   o.subset = Choose(settings, Option::kTransactionSubset, kSubsets,
                     "empty, allSalesDetail, allPurchasesDetail, allCashDisbursementsDetail, "
                     "allCashReceiptsDetail or allPayrollDetail");
-  o.posting = Choose(settings, Option::kPostingStatus, kPostings, "empty, kvPostingEither, kvPostingPosting or kvPostingNonPosting");
+  o.posting = Choose(settings, Option::kPostingStatus, kPostings,
+                     "empty, kvPostingEither, kvPostingPosting or kvPostingNonPosting");
   o.detail = Choose(settings, Option::kTransactionDetailLevel, kDetailLevels, "empty, summaryOnly or detailOnly");
   o.name_filter = Trim(Setting(settings, Option::kNameFilter));
   o.name_kind = Choose(settings, Option::kNameTypeFilter, kNameKinds, "empty, customer, vendor, employee or other");

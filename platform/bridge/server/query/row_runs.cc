@@ -26,8 +26,8 @@ std::vector<RowRun> PlanRuns(Database& db, const BuiltQuery& query, const QueryO
   }
   if (keys.empty()) return whole;
   const std::int64_t rows = all_rows * static_cast<std::int64_t>(keys.size()) / samples;
-  const std::int64_t runs = std::min<std::int64_t>({wanted, rows / std::max<std::int64_t>(least_rows, 1),
-                                                    static_cast<std::int64_t>(keys.size())});
+  const std::int64_t runs = std::min<std::int64_t>(
+      {wanted, rows / std::max<std::int64_t>(least_rows, 1), static_cast<std::int64_t>(keys.size())});
   if (runs < 2) return whole;
   // A boundary at each share of the samples, skipping repeats: bounds in the
   // file's order never make runs overlap; equal ones would make one empty.

@@ -46,9 +46,9 @@ const ColumnDef* FindColumn(const QueryDef& q, std::string_view caption) {
 [[noreturn]] void UnknownField(const QueryDef& q, const char* setting, const std::string& caption) {
   std::string known;
   for (const ColumnDef& c : q.columns) known += (known.empty() ? "" : ", ") + std::string(c.caption);
-  throw velcom::CallFailure(velcom::E_INVALIDARG, std::string("The setting ") + setting + " names the field " + caption +
-                                              ", which query " + std::string(q.type) +
-                                              " does not have; its fields are " + known);
+  throw velcom::CallFailure(velcom::E_INVALIDARG, std::string("The setting ") + setting + " names the field " +
+                                                      caption + ", which query " + std::string(q.type) +
+                                                      " does not have; its fields are " + known);
 }
 
 struct Column {
@@ -100,7 +100,9 @@ class Builder {
 
  private:
   // The date expression of the basis in place of the catalog's marker.
-  std::string Dated(std::string_view text) const { return Replace(text, "@DATE@", o_.cash_basis ? kCashDate : kAccrualDate); }
+  std::string Dated(std::string_view text) const {
+    return Replace(text, "@DATE@", o_.cash_basis ? kCashDate : kAccrualDate);
+  }
 
   void Add(const ColumnDef& def, bool summed) {
     columns_.push_back({std::string(def.caption), Dated(def.expression), def.kind, summed});
@@ -118,7 +120,7 @@ class Builder {
       if (def == nullptr) UnknownField(q_, "sumFieldList", caption);
       if (summary_rows_ && !IsNumeric(def->kind))
         throw velcom::CallFailure(velcom::E_INVALIDARG, "The setting sumFieldList names " + caption +
-                                                    ", which is not a number and cannot be summed");
+                                                            ", which is not a number and cannot be summed");
     }
     if (fields.empty()) {
       for (std::string_view caption : q_.default_columns) {
@@ -179,9 +181,10 @@ class Builder {
     if (!o_.name_filter.empty() && !q_.name_column.empty())
       Bound(std::string(q_.name_column) + " = :name COLLATE NOCASE", ":name", o_.name_filter);
     if (!o_.name_kind.empty()) {
-      const std::string_view column = o_.name_kind_level == NameKindLevel::kDetail && !q_.detail_name_kind_column.empty()
-                                          ? q_.detail_name_kind_column
-                                          : q_.name_kind_column;
+      const std::string_view column =
+          o_.name_kind_level == NameKindLevel::kDetail && !q_.detail_name_kind_column.empty()
+              ? q_.detail_name_kind_column
+              : q_.name_kind_column;
       if (!column.empty()) Bound(std::string(column) + " = :name_kind", ":name_kind", o_.name_kind);
     }
     if (!o_.account_filter.empty() && !q_.account_column.empty())

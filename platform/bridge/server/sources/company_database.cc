@@ -1,9 +1,9 @@
 #include "platform/bridge/server/sources/company_database.h"
 
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/output/record_export.h"
 #include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sqlite.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard {
 namespace {

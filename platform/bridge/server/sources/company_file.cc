@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/company_database.h"
 #include "platform/bridge/server/sources/gnucash_book.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard {
 

@@ -23,7 +23,8 @@ struct PrefixedSource {
 };
 
 constexpr PrefixedSource kPrefixedSources[] = {
-    {"fixture:", [](std::string_view path) -> std::unique_ptr<CompanySource> {
+    {"fixture:",
+     [](std::string_view path) -> std::unique_ptr<CompanySource> {
        return std::make_unique<FixtureSource>(std::string(path));
      }},
     // A GnuCash book on a PostgreSQL server: the whole value is libpq's URI.

@@ -43,9 +43,7 @@ class Random {
 double Cents(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 // Day numbers are automation dates (whole days).
-int DayOf(int year, int month, int day) {
-  return static_cast<int>(*velsys::ToAutomationDate({year, month, day}));
-}
+int DayOf(int year, int month, int day) { return static_cast<int>(*velsys::ToAutomationDate({year, month, day})); }
 std::string Iso(int day) { return velsys::FormatIsoDate(day); }
 std::string Stamp(int day, int seconds_into_day) {
   std::string text = velsys::FormatIsoDateTime(day + seconds_into_day / 86400.0);
@@ -59,10 +57,34 @@ std::string Text(const char* format, auto... values) {
 }
 
 enum Account : int {
-  kChecking = 1, kSavings, kReceivable, kUndeposited, kInventory, kEquipment, kAccumulatedDepreciation,
-  kPayable, kPayrollLiabilities, kSalesTaxPayable, kOpeningEquity, kRetainedEarnings, kSales, kServicesIncome,
-  kOtherIncome, kCostOfGoods, kWages, kPayrollTaxes, kBenefits, kRent, kUtilities, kOfficeSupplies, kInsurance,
-  kRepairs, kAdvertising, kDepreciation, kBankCharges, kTelephone,
+  kChecking = 1,
+  kSavings,
+  kReceivable,
+  kUndeposited,
+  kInventory,
+  kEquipment,
+  kAccumulatedDepreciation,
+  kPayable,
+  kPayrollLiabilities,
+  kSalesTaxPayable,
+  kOpeningEquity,
+  kRetainedEarnings,
+  kSales,
+  kServicesIncome,
+  kOtherIncome,
+  kCostOfGoods,
+  kWages,
+  kPayrollTaxes,
+  kBenefits,
+  kRent,
+  kUtilities,
+  kOfficeSupplies,
+  kInsurance,
+  kRepairs,
+  kAdvertising,
+  kDepreciation,
+  kBankCharges,
+  kTelephone,
 };
 
 struct AccountRow {
@@ -101,13 +123,25 @@ constexpr std::array<AccountRow, 28> kAccounts = {{
     {"Bank Service Charges", "6100", "Expense", "<Schedule C: Other business expenses>"},
     {"Telephone Expense", "6950", "Expense", "<Schedule C: Utilities>"},
 }};
-constexpr std::array<int, 9> kPurchaseAccounts = {kRent,    kUtilities,   kOfficeSupplies, kInsurance, kRepairs,
-                                                  kAdvertising, kBankCharges, kTelephone,  kCostOfGoods};
+constexpr std::array<int, 9> kPurchaseAccounts = {kRent,        kUtilities,   kOfficeSupplies, kInsurance,  kRepairs,
+                                                  kAdvertising, kBankCharges, kTelephone,      kCostOfGoods};
 
 enum PayrollItem : int {
-  kSalary = 1, kHourly, kOvertime, kFederalWithholding, kSocialSecurityEmployee, kMedicareEmployee,
-  kSocialSecurityCompany, kMedicareCompany, kFederalUnemployment, kStateWithholding, kStateUnemployment,
-  kStateTraining, kHealthInsurance, kRetirement, kBonus,
+  kSalary = 1,
+  kHourly,
+  kOvertime,
+  kFederalWithholding,
+  kSocialSecurityEmployee,
+  kMedicareEmployee,
+  kSocialSecurityCompany,
+  kMedicareCompany,
+  kFederalUnemployment,
+  kStateWithholding,
+  kStateUnemployment,
+  kStateTraining,
+  kHealthInsurance,
+  kRetirement,
+  kBonus,
 };
 
 struct PayrollItemRow {
@@ -116,8 +150,8 @@ struct PayrollItemRow {
   const char* minor;
   int account;
   const char* tax_line;
-  double rate;   // percent
-  double limit;  // yearly wage limit, 0 for none
+  double rate;          // percent
+  double limit;         // yearly wage limit, 0 for none
   const char* impacts;  // "T1,T2,PI4": tax laws and payroll items
 };
 constexpr std::array<PayrollItemRow, 15> kPayrollItems = {{
@@ -139,9 +173,9 @@ constexpr std::array<PayrollItemRow, 15> kPayrollItems = {{
 }};
 
 constexpr std::array<const char*, 9> kTaxLaws = {
-    "Federal Income Tax", "Social Security (Employee)", "Medicare (Employee)", "Social Security (Company)",
-    "Medicare (Company)", "Federal Unemployment", "California Income Tax", "California Unemployment",
-    "California Disability"};
+    "Federal Income Tax",        "Social Security (Employee)", "Medicare (Employee)",
+    "Social Security (Company)", "Medicare (Company)",         "Federal Unemployment",
+    "California Income Tax",     "California Unemployment",    "California Disability"};
 
 struct SalesItemRow {
   const char* name;
@@ -176,7 +210,10 @@ struct LineDetail {
 class Generator {
  public:
   Generator(Database& db, const DemoCompanyOptions& options)
-      : db_(db), options_(options), random_(options.seed), year_start_(DayOf(options.year, 1, 1)),
+      : db_(db),
+        options_(options),
+        random_(options.seed),
+        year_start_(DayOf(options.year, 1, 1)),
         year_end_(DayOf(options.year, 12, 31)) {}
 
   void Run() {
@@ -202,22 +239,38 @@ class Generator {
         "INSERT INTO company VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
         "?18, ?19, ?20, ?21, ?22)");
     const std::string year = std::to_string(options_.year);
-    const char* values[] = {"Riverbend Landscape Services, Inc.", "1200 Harbor Way", "Suite 210", "Sacramento", "CA",
-                            "95814", year.c_str(), "94-3817265", "KVP-2231-0457 (21.0.3)", year.c_str(), "US",
-                            "Corporation", "Active", "<Form 1120>"};
+    const char* values[] = {"Riverbend Landscape Services, Inc.",
+                            "1200 Harbor Way",
+                            "Suite 210",
+                            "Sacramento",
+                            "CA",
+                            "95814",
+                            year.c_str(),
+                            "94-3817265",
+                            "KVP-2231-0457 (21.0.3)",
+                            year.c_str(),
+                            "US",
+                            "Corporation",
+                            "Active",
+                            "<Form 1120>"};
     int i = 1;
     for (const char* v : values) s.Bind(i++, std::string_view(v));
     s.Bind(i++, created);
-    const char* rest[] = {"C:\\Users\\Public\\Documents\\Kelvane\\Riverbend Landscape.kvw", "5419-2276-3380-117",
-                          "{7C2F4D1A-93B8-4E6A-B0C5-2D8E61F4A937}", "Kelvane Pro 2021", "Pro",
-                          "C:\\Program Files\\Kelvane\\", "Enhanced Payroll"};
+    const char* rest[] = {"C:\\Users\\Public\\Documents\\Kelvane\\Riverbend Landscape.kvw",
+                          "5419-2276-3380-117",
+                          "{7C2F4D1A-93B8-4E6A-B0C5-2D8E61F4A937}",
+                          "Kelvane Pro 2021",
+                          "Pro",
+                          "C:\\Program Files\\Kelvane\\",
+                          "Enhanced Payroll"};
     for (const char* v : rest) s.Bind(i++, std::string_view(v));
     s.Run();
   }
 
   void Accounts() {
-    auto s = db_.Prepare("INSERT INTO accounts (id, name, number, type, description, tax_line, last_modified) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    auto s = db_.Prepare(
+        "INSERT INTO accounts (id, name, number, type, description, tax_line, last_modified) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     int id = 1;
     for (const AccountRow& a : kAccounts) {
       s.Reset();
@@ -228,26 +281,43 @@ class Generator {
   }
 
   void Terms() {
-    struct Row { const char* name; int due; double discount; int days; };
-    constexpr Row kTerms[] = {{"Due on receipt", 0, 0, 0}, {"Net 15", 15, 0, 0}, {"Net 30", 30, 0, 0},
-                              {"1% 10 Net 30", 30, 1, 10}};
-    auto s = db_.Prepare("INSERT INTO terms (name, days_due, discount_percent, discount_days, last_modified) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5)");
+    struct Row {
+      const char* name;
+      int due;
+      double discount;
+      int days;
+    };
+    constexpr Row kTerms[] = {
+        {"Due on receipt", 0, 0, 0}, {"Net 15", 15, 0, 0}, {"Net 30", 30, 0, 0}, {"1% 10 Net 30", 30, 1, 10}};
+    auto s = db_.Prepare(
+        "INSERT INTO terms (name, days_due, discount_percent, discount_days, last_modified) "
+        "VALUES (?1, ?2, ?3, ?4, ?5)");
     for (const Row& t : kTerms) {
       s.Reset();
-      s.Bind(1, t.name).Bind(2, std::int64_t{t.due}).Bind(3, t.discount).Bind(4, std::int64_t{t.days}).Bind(5, Modified());
+      s.Bind(1, t.name)
+          .Bind(2, std::int64_t{t.due})
+          .Bind(3, t.discount)
+          .Bind(4, std::int64_t{t.days})
+          .Bind(5, Modified());
       s.Run();
     }
   }
 
   void Classes() {
     auto s = db_.Prepare("INSERT INTO classes (id, name, parent_id, last_modified) VALUES (?1, ?2, ?3, ?4)");
-    struct Row { int id; const char* name; int parent; };
+    struct Row {
+      int id;
+      const char* name;
+      int parent;
+    };
     constexpr Row kClasses[] = {{1, "Residential", 0}, {2, "Commercial", 0}, {3, "Maintenance", 1}};
     for (const Row& c : kClasses) {
       s.Reset();
       s.Bind(1, std::int64_t{c.id}).Bind(2, c.name);
-      if (c.parent) s.Bind(3, std::int64_t{c.parent}); else s.BindNull(3);
+      if (c.parent)
+        s.Bind(3, std::int64_t{c.parent});
+      else
+        s.BindNull(3);
       s.Bind(4, Modified());
       s.Run();
     }
@@ -263,15 +333,21 @@ class Generator {
     auto item = db_.Prepare(
         "INSERT INTO payroll_items (id, name, major_type, minor_type, account_id, tax_line, rate, wage_limit, "
         "last_modified) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    auto impact = db_.Prepare(
-        "INSERT INTO payroll_item_impacts (payroll_item_id, position, kind, ref) VALUES (?1, ?2, ?3, ?4)");
+    auto impact =
+        db_.Prepare("INSERT INTO payroll_item_impacts (payroll_item_id, position, kind, ref) VALUES (?1, ?2, ?3, ?4)");
     int id = 1;
     for (const PayrollItemRow& p : kPayrollItems) {
       item.Reset();
       item.Bind(1, std::int64_t{id}).Bind(2, p.name).Bind(3, p.major).Bind(4, p.minor).Bind(5, std::int64_t{p.account});
       item.BindOptional(6, p.tax_line ? p.tax_line : "");
-      if (p.rate > 0) item.Bind(7, p.rate); else item.BindNull(7);
-      if (p.limit > 0) item.Bind(8, p.limit); else item.BindNull(8);
+      if (p.rate > 0)
+        item.Bind(7, p.rate);
+      else
+        item.BindNull(7);
+      if (p.limit > 0)
+        item.Bind(8, p.limit);
+      else
+        item.BindNull(8);
       item.Bind(9, Modified());
       item.Run();
       std::string_view list = p.impacts;
@@ -291,20 +367,25 @@ class Generator {
   }
 
   void PaySchedules() {
-    auto s = db_.Prepare("INSERT INTO pay_schedules (id, name, frequency, next_period_end, next_check_date, "
-                         "last_modified) VALUES (1, 'Biweekly', 'Biweekly', ?1, ?2, ?3)");
+    auto s = db_.Prepare(
+        "INSERT INTO pay_schedules (id, name, frequency, next_period_end, next_check_date, "
+        "last_modified) VALUES (1, 'Biweekly', 'Biweekly', ?1, ?2, ?3)");
     s.Bind(1, Iso(FirstCheckDay() + 26 * 14 - 5)).Bind(2, Iso(FirstCheckDay() + 26 * 14)).Bind(3, Modified());
     s.Run();
   }
 
   void SalesItems() {
-    auto s = db_.Prepare("INSERT INTO sales_items (id, name, type, description, price, cost, income_account_id, "
-                         "expense_account_id, last_modified) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    auto s = db_.Prepare(
+        "INSERT INTO sales_items (id, name, type, description, price, cost, income_account_id, "
+        "expense_account_id, last_modified) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     int id = 1;
     for (const SalesItemRow& i : kSalesItems) {
       s.Reset();
       s.Bind(1, std::int64_t{id++}).Bind(2, i.name).Bind(3, i.type).Bind(4, i.description).Bind(5, i.price);
-      if (i.cost > 0) s.Bind(6, i.cost).Bind(8, std::int64_t{kCostOfGoods}); else s.BindNull(6).BindNull(8);
+      if (i.cost > 0)
+        s.Bind(6, i.cost).Bind(8, std::int64_t{kCostOfGoods});
+      else
+        s.BindNull(6).BindNull(8);
       s.Bind(7, std::int64_t{i.income_account}).Bind(9, Modified());
       s.Run();
     }
@@ -330,10 +411,14 @@ class Generator {
     Statement& s = *name_insert_;
     s.Reset();
     const auto& place = random_.Pick(demo::kPlaces);
-    const std::string street = std::to_string(random_.Between(10, 9899)) + " " + std::string(random_.Pick(demo::kStreets));
+    const std::string street =
+        std::to_string(random_.Between(10, 9899)) + " " + std::string(random_.Pick(demo::kStreets));
     s.Bind(1, kind).Bind(2, name).BindOptional(3, company);
     if (person) {
-      s.Bind(4, random_.Chance(50) ? "Mr." : "Ms.").Bind(5, person->first).Bind(6, person->middle).Bind(7, person->last);
+      s.Bind(4, random_.Chance(50) ? "Mr." : "Ms.")
+          .Bind(5, person->first)
+          .Bind(6, person->middle)
+          .Bind(7, person->last);
     }
     std::string mail;
     for (char c : name) {
@@ -358,8 +443,8 @@ class Generator {
 
   void CustomField(int name_id, int index, const char* label, const std::string& value) {
     if (!custom_insert_)
-      custom_insert_ = std::make_unique<Statement>(db_.Prepare(
-          "INSERT INTO name_custom_fields (name_id, field_index, label, value) VALUES (?1, ?2, ?3, ?4)"));
+      custom_insert_ = std::make_unique<Statement>(
+          db_.Prepare("INSERT INTO name_custom_fields (name_id, field_index, label, value) VALUES (?1, ?2, ?3, ?4)"));
     custom_insert_->Reset();
     custom_insert_->Bind(1, std::int64_t{name_id}).Bind(2, std::int64_t{index}).Bind(3, label).Bind(4, value);
     custom_insert_->Run();
@@ -405,10 +490,12 @@ class Generator {
         "state_filing_status, state_allowances, state_extra, has_pension_plan, accrued_sick, accrued_vacation, "
         "sick_balance, vacation_balance) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, 'CA', ?11, ?12, ?13, "
         "?14, ?15, ?16, ?17, ?18)");
-    auto item = db_.Prepare("INSERT INTO employee_items (employee_id, category, position, payroll_item_id, amount, "
-                            "wage_limit) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    auto deposit = db_.Prepare("INSERT INTO direct_deposits (employee_id, position, bank_name, routing_number, "
-                               "account_number, account_type, amount, percent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    auto item = db_.Prepare(
+        "INSERT INTO employee_items (employee_id, category, position, payroll_item_id, amount, "
+        "wage_limit) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    auto deposit = db_.Prepare(
+        "INSERT INTO direct_deposits (employee_id, position, bank_name, routing_number, "
+        "account_number, account_type, amount, percent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     for (int i = 0; i < options_.employees; ++i) {
       Person p = RandomPerson();
       const int id = InsertName("Employee", p.first + " " + p.middle + ". " + p.last, "", &p, 0);
@@ -426,10 +513,14 @@ class Generator {
       w.last_day = released ? year_start_ + random_.Between(120, 300) : year_end_ + 1;
       employee.Reset();
       employee.Bind(1, std::int64_t{id}).Bind(2, Text("E%04d", i + 1));
-      employee.Bind(3, Text("%03d-%02d-%04d", random_.Between(100, 899), random_.Between(10, 99), random_.Between(1000, 9999)));
+      employee.Bind(
+          3, Text("%03d-%02d-%04d", random_.Between(100, 899), random_.Between(10, 99), random_.Between(1000, 9999)));
       employee.Bind(4, random_.Chance(50) ? "Female" : "Male");
       employee.Bind(5, Iso(year_start_ - random_.Between(20 * 365, 60 * 365))).Bind(6, Iso(hired));
-      if (released) employee.Bind(7, Iso(w.last_day)); else employee.BindNull(7);
+      if (released)
+        employee.Bind(7, Iso(w.last_day));
+      else
+        employee.BindNull(7);
       employee.Bind(8, married ? "Married" : "Single").Bind(9, std::int64_t{w.allowances});
       employee.Bind(10, random_.Chance(20) ? 25.0 : 0.0);
       employee.Bind(11, married ? "Married (two incomes)" : "Single").Bind(12, std::int64_t{w.allowances});
@@ -462,8 +553,11 @@ class Generator {
         item.Run();
       }
       deposit.Reset();
-      deposit.Bind(1, std::int64_t{id}).Bind(2, std::int64_t{1}).Bind(3, random_.Chance(50) ? "First Valley Bank" : "Sierra Credit Union");
-      deposit.Bind(4, Text("%09d", random_.Between(11000000, 129999999))).Bind(5, Text("%010d", random_.Between(1000000, 999999999)));
+      deposit.Bind(1, std::int64_t{id})
+          .Bind(2, std::int64_t{1})
+          .Bind(3, random_.Chance(50) ? "First Valley Bank" : "Sierra Credit Union");
+      deposit.Bind(4, Text("%09d", random_.Between(11000000, 129999999)))
+          .Bind(5, Text("%010d", random_.Between(1000000, 999999999)));
       deposit.Bind(6, random_.Chance(80) ? "Checking" : "Savings").BindNull(7).Bind(8, 100.0);
       deposit.Run();
       workers_.push_back(w);
@@ -509,8 +603,12 @@ class Generator {
     Statement& s = *line_insert_;
     s.Reset();
     s.Bind(1, std::int64_t{transaction}).Bind(2, std::int64_t{line_no_++}).Bind(3, std::int64_t{account});
-    auto optional_id = [&](int index, int value) { if (value) s.Bind(index, std::int64_t{value}); };
-    auto optional_number = [&](int index, double value) { if (!std::isnan(value)) s.Bind(index, value); };
+    auto optional_id = [&](int index, int value) {
+      if (value) s.Bind(index, std::int64_t{value});
+    };
+    auto optional_number = [&](int index, double value) {
+      if (!std::isnan(value)) s.Bind(index, value);
+    };
     optional_id(4, d.payroll_item);
     optional_id(5, d.sales_item);
     optional_id(6, d.class_id);
@@ -560,16 +658,28 @@ class Generator {
 
         const int t = Transaction("Paycheck", day, std::to_string(check++), w.id, "", true, 0, 0, start, end);
         Line(t, kChecking, -net, {.description = "Net pay"});
-        LineDetail wage{.payroll_item = w.salaried ? kSalary : kHourly, .name = w.id, .quantity = hours,
-                        .rate = w.salaried ? Cents(w.pay / 26) : w.pay, .hours = hours, .wage_base = gross, .istt = gross};
+        LineDetail wage{.payroll_item = w.salaried ? kSalary : kHourly,
+                        .name = w.id,
+                        .quantity = hours,
+                        .rate = w.salaried ? Cents(w.pay / 26) : w.pay,
+                        .hours = hours,
+                        .wage_base = gross,
+                        .istt = gross};
         Line(t, kWages, base, wage);
         if (extra > 0)
-          Line(t, kWages, extra, {.payroll_item = kOvertime, .name = w.id, .quantity = overtime, .rate = Cents(w.pay * 1.5),
-                                  .hours = overtime, .wage_base = extra, .istt = extra});
+          Line(t, kWages, extra,
+               {.payroll_item = kOvertime,
+                .name = w.id,
+                .quantity = overtime,
+                .rate = Cents(w.pay * 1.5),
+                .hours = overtime,
+                .wage_base = extra,
+                .istt = extra});
         auto& owed = liabilities[MonthOf(day)];
         auto withhold = [&](int item, double amount) {
           if (amount <= 0) return;
-          Line(t, kPayrollLiabilities, -amount, {.payroll_item = item, .name = w.id, .wage_base = gross, .istt = gross});
+          Line(t, kPayrollLiabilities, -amount,
+               {.payroll_item = item, .name = w.id, .wage_base = gross, .istt = gross});
           owed[item] += amount;
         };
         withhold(kFederalWithholding, fed);
@@ -619,12 +729,18 @@ class Generator {
     int invoice = 1001, receipt = 501, estimate = 3001, order = 7001;
     for (int i = 0; i < options_.transactions; ++i) {
       const int roll = random_.Between(1, 100);
-      if (roll <= 45) Sale("Invoice", std::to_string(invoice++), true);
-      else if (roll <= 60) Sale("Sales Receipt", std::to_string(receipt++), true);
-      else if (roll <= 62) Sale("Estimate", std::to_string(estimate++), false);
-      else if (roll <= 87) Purchase("Bill", random_.Chance(70) ? Text("B-%05d", random_.Between(1, 99999)) : "", true);
-      else if (roll <= 99) Purchase("Check", std::to_string(next_check_++), true);
-      else Purchase("Purchase Order", std::to_string(order++), false);
+      if (roll <= 45)
+        Sale("Invoice", std::to_string(invoice++), true);
+      else if (roll <= 60)
+        Sale("Sales Receipt", std::to_string(receipt++), true);
+      else if (roll <= 62)
+        Sale("Estimate", std::to_string(estimate++), false);
+      else if (roll <= 87)
+        Purchase("Bill", random_.Chance(70) ? Text("B-%05d", random_.Between(1, 99999)) : "", true);
+      else if (roll <= 99)
+        Purchase("Check", std::to_string(next_check_++), true);
+      else
+        Purchase("Purchase Order", std::to_string(order++), false);
     }
   }
 
@@ -635,7 +751,10 @@ class Generator {
     const int terms = random_.Between(1, 4);
     const int due = invoice ? day + std::array{0, 0, 15, 30, 30}[terms] : 0;
     const int paid = invoice && random_.Chance(80) ? std::min(year_end_, day + random_.Between(3, 50)) : 0;
-    struct Item { int index; double quantity; };
+    struct Item {
+      int index;
+      double quantity;
+    };
     std::vector<Item> items(random_.Between(1, 5));
     double total = 0;
     for (Item& it : items) {
@@ -643,14 +762,17 @@ class Generator {
       it.quantity = random_.Between(1, 20);
       total += Cents(it.quantity * kSalesItems[it.index].price);
     }
-    const int t = Transaction(type, day, num, customer, random_.Chance(30) ? "Thank you for your business" : "", posting,
-                              due, paid, 0, 0, invoice ? terms : 0);
+    const int t = Transaction(type, day, num, customer, random_.Chance(30) ? "Thank you for your business" : "",
+                              posting, due, paid, 0, 0, invoice ? terms : 0);
     Line(t, invoice || !posting ? kReceivable : kChecking, total);
     for (const Item& it : items) {
       const SalesItemRow& row = kSalesItems[it.index];
       Line(t, row.income_account, -it.quantity * row.price,
-           {.sales_item = it.index + 1, .class_id = random_.Between(1, 3), .description = row.description,
-            .quantity = it.quantity, .rate = row.price});
+           {.sales_item = it.index + 1,
+            .class_id = random_.Between(1, 3),
+            .description = row.description,
+            .quantity = it.quantity,
+            .rate = row.price});
     }
     if (paid) {
       const int p = Transaction("Payment", paid, "", customer, "Payment received");
@@ -673,8 +795,7 @@ class Generator {
     }
     const int t = Transaction(type, day, num, vendor, "", posting, bill ? day + 30 : 0, paid);
     Line(t, std::string_view(type) == "Check" ? kChecking : kPayable, -total);
-    for (const auto& [account, amount] : lines)
-      Line(t, account, amount, {.description = kAccounts[account - 1].name});
+    for (const auto& [account, amount] : lines) Line(t, account, amount, {.description = kAccounts[account - 1].name});
     if (paid) {
       const int p = Transaction("Bill Payment", paid, std::to_string(next_check_++), vendor, "");
       Line(p, kChecking, -total);
@@ -698,16 +819,21 @@ class Generator {
   }
 
   void TimeRecords() {
-    auto s = db_.Prepare("INSERT INTO time_records (date, employee_id, customer_id, sales_item_id, payroll_item_id, "
-                         "class_id, hours, billable, notes, last_modified) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    auto s = db_.Prepare(
+        "INSERT INTO time_records (date, employee_id, customer_id, sales_item_id, payroll_item_id, "
+        "class_id, hours, billable, notes, last_modified) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
     for (const Worker& w : workers_) {
       if (w.salaried) continue;
       for (int week = 0; week < 52; ++week) {
         const int day = year_start_ + week * 7 + random_.Between(0, 4);
         if (day > w.last_day || day > year_end_) break;
         s.Reset();
-        s.Bind(1, Iso(day)).Bind(2, std::int64_t{w.id}).Bind(3, std::int64_t{customers_[random_.Next() % customers_.size()]});
-        s.Bind(4, std::int64_t{random_.Between(1, 5)}).Bind(5, std::int64_t{kHourly}).Bind(6, std::int64_t{random_.Between(1, 3)});
+        s.Bind(1, Iso(day))
+            .Bind(2, std::int64_t{w.id})
+            .Bind(3, std::int64_t{customers_[random_.Next() % customers_.size()]});
+        s.Bind(4, std::int64_t{random_.Between(1, 5)})
+            .Bind(5, std::int64_t{kHourly})
+            .Bind(6, std::int64_t{random_.Between(1, 3)});
         s.Bind(7, random_.Between(2, 16) / 2.0).Bind(8, std::int64_t{random_.Chance(70)});
         s.BindOptional(9, random_.Chance(30) ? "On site" : "").Bind(10, Stamp(day, random_.Between(57600, 68400)));
         s.Run();

@@ -85,7 +85,8 @@ void FixtureRecords::WriteRecords(velsys::Env& env, const ExportCall& call) {
   auto entry = doc_.find(query_type);
   if (entry == doc_.end()) entry = doc_.find("*");
   if (entry == doc_.end())
-    throw velcom::CallFailure(velcom::E_INVALIDARG, "The fixture has no entry for the query type \"" + query_type + "\"");
+    throw velcom::CallFailure(velcom::E_INVALIDARG,
+                              "The fixture has no entry for the query type \"" + query_type + "\"");
 
   // {"records": [...], "crash_after": N} or {..., "hang_after": N}: a bridge
   // that dies, or stops answering, part-way through its record file;
@@ -106,7 +107,8 @@ void FixtureRecords::WriteRecords(velsys::Env& env, const ExportCall& call) {
     const auto status = static_cast<velcom::HRESULT>(std::strtoul(code.c_str(), nullptr, 16));
     throw velcom::CallFailure(status, "The fixture makes the query " + query_type + " fail with " + code);
   }
-  if (!records->is_array()) throw velcom::CallFailure(velcom::E_FAIL, "The fixture's entry for " + query_type + " is malformed");
+  if (!records->is_array())
+    throw velcom::CallFailure(velcom::E_FAIL, "The fixture's entry for " + query_type + " is malformed");
   if (tail != Tail::kWhole && records->empty())
     throw velcom::CallFailure(velcom::E_FAIL, "The fixture's tail needs a record to damage");
 

@@ -1,8 +1,8 @@
 #include "platform/bridge/server/sources/gnucash_book.h"
 
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/query/options.h"
 #include "platform/bridge/server/sources/company_database.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard {
 namespace {
@@ -17,8 +17,8 @@ class GnuCashBookModel final : public CompanyModel {
     const QueryOptions options = ReadQueryOptions(call.settings, call.low_date, call.high_date);
     if (gnucash::IsUnkeptQuery(options.query_type))
       throw velcom::CallFailure(velcom::E_INVALIDARG, "The query " + options.query_type +
-                                                  " asks for payroll data, which the GnuCash book " + path_ +
-                                                  " does not keep");
+                                                          " asks for payroll data, which the GnuCash book " + path_ +
+                                                          " does not keep");
     CompanyDatabase(gnucash::CompanyFileOfBook(path_, kind_)).WriteRecords(env, call);
   }
 
@@ -29,8 +29,6 @@ class GnuCashBookModel final : public CompanyModel {
 
 }  // namespace
 
-std::unique_ptr<CompanyModel> GnuCashBookSource::Open() {
-  return std::make_unique<GnuCashBookModel>(path_, kind_);
-}
+std::unique_ptr<CompanyModel> GnuCashBookSource::Open() { return std::make_unique<GnuCashBookModel>(path_, kind_); }
 
 }  // namespace halyard

@@ -1,6 +1,5 @@
 #include "platform/bridge/server/sources/gnucash_server.h"
 
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/output/record_export.h"
 #include "platform/bridge/server/query/options.h"
 #include "platform/bridge/server/sources/gnucash/book_source.h"
@@ -8,6 +7,7 @@
 #include "platform/bridge/server/sources/gnucash/server_book.h"
 #include "platform/bridge/server/sources/gnucash/server_connection.h"
 #include "platform/bridge/server/sources/schema.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard {
 namespace {
@@ -20,8 +20,8 @@ class GnuCashServerModel final : public CompanyModel {
     const QueryOptions options = ReadQueryOptions(call.settings, call.low_date, call.high_date);
     if (gnucash::IsUnkeptQuery(options.query_type))
       throw velcom::CallFailure(velcom::E_INVALIDARG, "The query " + options.query_type +
-                                                  " asks for payroll data, which the GnuCash book " + name_ +
-                                                  " does not keep");
+                                                          " asks for payroll data, which the GnuCash book " + name_ +
+                                                          " does not keep");
     EmptiedOnFailure(env, call.record_file, [&] {
       gnucash::CompanyLoader book;
       // The lists' modification time, where a book file has the file's.

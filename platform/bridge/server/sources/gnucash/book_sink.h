@@ -27,9 +27,9 @@ using Slots = std::map<std::string, std::string>;
 
 struct BookInfo {
   std::string guid;
-  std::string root_account;      // the root of the chart of accounts
-  std::string template_root;     // the root of the scheduled transactions' template accounts
-  Slots slots;                   // "options/Business/Company Name", ...
+  std::string root_account;   // the root of the chart of accounts
+  std::string template_root;  // the root of the scheduled transactions' template accounts
+  Slots slots;                // "options/Business/Company Name", ...
 };
 
 struct Commodity {
@@ -42,7 +42,7 @@ struct Commodity {
 struct Account {
   std::string guid;
   std::string name;
-  std::string type;    // GnuCash's: BANK, CASH, ASSET, STOCK, MUTUAL, RECEIVABLE, ...
+  std::string type;       // GnuCash's: BANK, CASH, ASSET, STOCK, MUTUAL, RECEIVABLE, ...
   std::string commodity;  // "SPACE::ID"
   std::string parent;
   std::string code;

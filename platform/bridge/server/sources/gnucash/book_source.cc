@@ -15,12 +15,12 @@
 #include <random>
 #include <utility>
 
-#include "platform/com/call_failure.h"
-#include "platform/bridge/server/sources/private_files.h"
-#include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sources/gnucash/book_readers.h"
 #include "platform/bridge/server/sources/gnucash/company_loader.h"
+#include "platform/bridge/server/sources/private_files.h"
+#include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sqlite.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard::gnucash {
 namespace fs = std::filesystem;
@@ -30,12 +30,12 @@ namespace {
 // makes its own.
 constexpr std::string_view kLoaderVersion = "l1";
 
-constexpr std::array<std::string_view, 5> kUnkeptQueries = {
-    "kvEmployees", "kvPayrollItems", "kvPaySchedules", "kvPayrollList", "kvTimeRecords"};
+constexpr std::array<std::string_view, 5> kUnkeptQueries = {"kvEmployees", "kvPayrollItems", "kvPaySchedules",
+                                                            "kvPayrollList", "kvTimeRecords"};
 
 [[noreturn]] void UnknownKind(const std::string& path, const std::string& found) {
-  throw velcom::CallFailure(velcom::E_FAIL, "The company file " + path + " is neither a company file nor a GnuCash book: " +
-                                        found);
+  throw velcom::CallFailure(velcom::E_FAIL,
+                            "The company file " + path + " is neither a company file nor a GnuCash book: " + found);
 }
 
 // Up to `count` bytes of the file's start, inflated when it is gzip.
@@ -49,8 +49,9 @@ std::string Head(const std::string& path, std::size_t count, bool inflate) {
     out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   } else {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) throw velcom::CallFailure(velcom::E_FAIL, "The company file " + path + " cannot be read: " +
-                                                            std::strerror(errno));
+    if (f == nullptr)
+      throw velcom::CallFailure(velcom::E_FAIL,
+                                "The company file " + path + " cannot be read: " + std::strerror(errno));
     out.resize(std::fread(out.data(), 1, count, f));
     std::fclose(f);
   }
@@ -99,8 +100,9 @@ bool IsBookXml(std::string_view text, std::string& found) {
 
 bool HasGnuCashTables(const std::string& path) {
   Database db(path, Database::Mode::kReadOnly);
-  auto s = db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                      "('gnclock', 'books', 'splits', 'slots', 'versions')");
+  auto s = db.Prepare(
+      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+      "('gnclock', 'books', 'splits', 'slots', 'versions')");
   return s.Step() && s.Int(0) >= 3;
 }
 
@@ -179,8 +181,10 @@ const char* KindDescription(FileKind kind) {
 }
 
 void ReadBook(const std::string& path, FileKind kind, BookSink& sink) {
-  if (kind == FileKind::kSqliteBook) ReadSqliteBook(path, sink);
-  else ReadXmlBook(path, sink);
+  if (kind == FileKind::kSqliteBook)
+    ReadSqliteBook(path, sink);
+  else
+    ReadXmlBook(path, sink);
 }
 
 bool IsUnkeptQuery(const std::string& query_type) {
@@ -211,7 +215,7 @@ std::string CompanyFileOfBook(const std::string& book_path, FileKind kind) {
   // nothing. A book that changed while it was read (GnuCash saved it) is read
   // again, so that what is kept under a stamp is the book of that stamp.
   CompanyLoader loader;
-  timespec read_start {};
+  timespec read_start{};
   for (int attempt = 0;; ++attempt) {
     ::clock_gettime(CLOCK_REALTIME, &read_start);
     loader = CompanyLoader();
@@ -228,8 +232,8 @@ std::string CompanyFileOfBook(const std::string& book_path, FileKind kind) {
   MakePrivateDirectories(folder);
   KeepPrivate(folder);
   std::random_device random;
-  const fs::path building = folder / ("." + prefix + std::to_string(::getpid()) + "-" + std::to_string(random()) +
-                                      ".building");
+  const fs::path building =
+      folder / ("." + prefix + std::to_string(::getpid()) + "-" + std::to_string(random()) + ".building");
   try {
     CreatePrivateFile(building);
     {
@@ -244,8 +248,8 @@ std::string CompanyFileOfBook(const std::string& book_path, FileKind kind) {
     // The company file's modification time is when its book was read (see IsTrusted).
     const timespec times[2] = {read_start, read_start};
     if (::utimensat(AT_FDCWD, building.c_str(), times, 0) != 0)
-      throw velcom::CallFailure(velcom::E_FAIL, "The company file " + building.string() + " cannot be stamped: " +
-                                            std::strerror(errno));
+      throw velcom::CallFailure(
+          velcom::E_FAIL, "The company file " + building.string() + " cannot be stamped: " + std::strerror(errno));
     // Renamed into place whole: a concurrent export finds either none or
     // this one (or its twin that another export made at the same time).
     fs::rename(building, target);

@@ -65,8 +65,7 @@ std::optional<Instant> ParseInstant(std::string_view text) {
     h = Digits(text, 11, 2), mi = Digits(text, 14, 2), s = Digits(text, 17, 2);
     rest = 19;
   }
-  if (!y || !mo || !d || !h || !mi || !s || *mo < 1 || *mo > 12 || *d < 1 || *d > 31 || *h > 23 || *mi > 59 ||
-      *s > 60)
+  if (!y || !mo || !d || !h || !mi || !s || *mo < 1 || *mo > 12 || *d < 1 || *d > 31 || *h > 23 || *mi > 59 || *s > 60)
     return std::nullopt;
   std::int64_t offset = 0;
   std::string_view zone = text.substr(rest);

@@ -103,8 +103,9 @@ class Writer {
   }
 
   void Terms(const std::vector<BillTerm>& terms) {
-    auto s = db_.Prepare("INSERT INTO terms (id, name, days_due, discount_percent, discount_days, last_modified) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    auto s = db_.Prepare(
+        "INSERT INTO terms (id, name, days_due, discount_percent, discount_days, last_modified) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     for (const BillTerm& t : terms) {
       const std::int64_t id = static_cast<std::int64_t>(term_ids_.size()) + 1;
       term_ids_[t.guid] = id;
@@ -121,8 +122,9 @@ class Writer {
   void Accounts(const std::vector<Account>& accounts) {
     std::unordered_map<std::string, const Account*> by_guid;
     for (const Account& a : accounts) by_guid[a.guid] = &a;
-    auto s = db_.Prepare("INSERT INTO accounts (id, name, number, type, description, is_active, last_modified) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    auto s = db_.Prepare(
+        "INSERT INTO accounts (id, name, number, type, description, is_active, last_modified) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     for (const Account& a : accounts) {
       if (a.type == "ROOT") continue;
       // The full name: the levels below the root, joined with ":".
@@ -149,8 +151,8 @@ class Writer {
         "INSERT INTO names (id, kind, name, company_name, email, phone, bill_street1, bill_street2, bill_city, "
         "bill_state, ship_street1, ship_street2, ship_city, ship_state, terms_id, is_active, last_modified) VALUES "
         "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
-    auto field = db_.Prepare(
-        "INSERT INTO name_custom_fields (name_id, field_index, label, value) VALUES (?1, ?2, ?3, ?4)");
+    auto field =
+        db_.Prepare("INSERT INTO name_custom_fields (name_id, field_index, label, value) VALUES (?1, ?2, ?3, ?4)");
     auto employee = db_.Prepare("INSERT INTO employees (name_id, employee_number) VALUES (?1, ?2)");
     for (const Owner& o : owners) {
       const std::int64_t id = static_cast<std::int64_t>(name_ids_.size()) + 1;
@@ -162,7 +164,9 @@ class Writer {
       if (shown.empty()) shown = o.id;
       name.Reset();
       name.Bind(1, id)
-          .Bind(2, std::string_view(o.kind == Owner::Kind::kCustomer ? "Customer" : is_employee ? "Employee" : "Vendor"))
+          .Bind(2, std::string_view(o.kind == Owner::Kind::kCustomer ? "Customer"
+                                    : is_employee                    ? "Employee"
+                                                                     : "Vendor"))
           .Bind(3, shown)
           .BindOptional(4, is_employee ? std::string() : o.address.name)
           .BindOptional(5, o.address.email)
@@ -311,7 +315,7 @@ class Writer {
         line.Reset();
         line.Bind(1, id).Bind(2, line_no++).Bind(3, account->second).BindOptional(4, s.memo);
         foreign ? line.Bind(5, quantity) : line.BindNull(5);
-        foreign && quantity != 0 ? line.Bind(6, std::fabs(value / quantity)) : line.BindNull(6);
+        foreign&& quantity != 0 ? line.Bind(6, std::fabs(value / quantity)) : line.BindNull(6);
         line.Bind(7, value);
         foreign ? line.Bind(8, quantity) : line.BindNull(8);
         line.Bind(9, std::int64_t{s.reconcile == 'c' || s.reconcile == 'y' ? 1 : 0});

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/com/call_failure.h"
-#include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sources/gnucash/book_source.h"
 #include "platform/bridge/server/sources/gnucash/company_loader.h"
 #include "platform/bridge/server/sources/gnucash/server_book.h"
 #include "platform/bridge/server/sources/gnucash/server_connection.h"
+#include "platform/bridge/server/sources/schema.h"
 #include "platform/bridge/server/sqlite.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard::gnucash {
 namespace {
@@ -65,8 +65,8 @@ Summary OfCompanyFile(const std::string& path) {
       "(SELECT COUNT(*) FROM names WHERE kind = 'Employee'), (SELECT MIN(date) FROM transactions), "
       "(SELECT MAX(date) FROM transactions)");
   q.Step();
-  s = {std::string(q.Text(0)), q.Int(1), q.Int(2), q.Int(3), q.Int(4), q.Int(5), q.Int(6),
-       std::string(q.Text(7)), std::string(q.Text(8))};
+  s = {std::string(q.Text(0)), q.Int(1), q.Int(2), q.Int(3), q.Int(4), q.Int(5), q.Int(6), std::string(q.Text(7)),
+       std::string(q.Text(8))};
   return s;
 }
 

@@ -37,8 +37,8 @@ class ServerBookTables final : public SqlBookTables {
   bool HasTable(std::string_view name) override {
     const std::string text(name);
     const char* params[] = {text.c_str()};
-    UniqueResult r(PQexecParams(c_.get(), "SELECT to_regclass($1) IS NOT NULL", 1, nullptr, params, nullptr, nullptr,
-                                0));
+    UniqueResult r(
+        PQexecParams(c_.get(), "SELECT to_regclass($1) IS NOT NULL", 1, nullptr, params, nullptr, nullptr, 0));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) c_.Fail(PQresultErrorMessage(r.get()));
     return PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
   }

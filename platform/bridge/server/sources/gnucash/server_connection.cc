@@ -100,8 +100,8 @@ ServerConnection::ServerConnection(const std::string& uri) : uri_(uri) {
   std::string error;
   auto parsed = Parsed(uri, &error);
   if (!parsed)
-    throw velcom::CallFailure(velcom::E_FAIL, "The PostgreSQL address " + ServerBookName(uri) + " cannot be read: " +
-                                          Scrubbed(error));
+    throw velcom::CallFailure(velcom::E_FAIL,
+                              "The PostgreSQL address " + ServerBookName(uri) + " cannot be read: " + Scrubbed(error));
   auto& options = *parsed;
   password_ = options["password"];
   // Parameters after "dbname" override the URI's, those before it give way.
@@ -154,8 +154,8 @@ std::string ServerConnection::Scrubbed(std::string_view text) const {
 }
 
 void ServerConnection::Fail(std::string_view why) const {
-  throw velcom::CallFailure(velcom::E_FAIL,
-                    "The GnuCash book on the PostgreSQL server at " + Where() + " cannot be read: " + Scrubbed(why));
+  throw velcom::CallFailure(
+      velcom::E_FAIL, "The GnuCash book on the PostgreSQL server at " + Where() + " cannot be read: " + Scrubbed(why));
 }
 
 }  // namespace halyard::gnucash

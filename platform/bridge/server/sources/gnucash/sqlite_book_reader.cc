@@ -1,7 +1,7 @@
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/gnucash/book_readers.h"
 #include "platform/bridge/server/sources/gnucash/sql_book_reader.h"
 #include "platform/bridge/server/sqlite.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard::gnucash {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/gnucash/book_text.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard::gnucash {
 namespace {
@@ -15,11 +15,16 @@ struct ObjectName {
   Object object;
 };
 constexpr ObjectName kObjects[] = {
-    {"gnc:book", Object::kBook},          {"gnc:commodity", Object::kCommodity},
-    {"gnc:account", Object::kAccount},    {"gnc:lot", Object::kLot},
-    {"gnc:transaction", Object::kTransaction}, {"gnc:GncCustomer", Object::kOwner},
-    {"gnc:GncVendor", Object::kOwner},    {"gnc:GncEmployee", Object::kOwner},
-    {"gnc:GncJob", Object::kJob},         {"gnc:GncInvoice", Object::kInvoice},
+    {"gnc:book", Object::kBook},
+    {"gnc:commodity", Object::kCommodity},
+    {"gnc:account", Object::kAccount},
+    {"gnc:lot", Object::kLot},
+    {"gnc:transaction", Object::kTransaction},
+    {"gnc:GncCustomer", Object::kOwner},
+    {"gnc:GncVendor", Object::kOwner},
+    {"gnc:GncEmployee", Object::kOwner},
+    {"gnc:GncJob", Object::kJob},
+    {"gnc:GncInvoice", Object::kInvoice},
     {"gnc:GncBillTerm", Object::kBillTerm},
 };
 
@@ -44,14 +49,22 @@ std::optional<std::string_view> Under(std::string_view path, std::string_view pr
 }
 
 void SetAddressField(Address& a, std::string_view field, std::string text) {
-  if (field == "addr:name") a.name = std::move(text);
-  else if (field == "addr:addr1") a.line1 = std::move(text);
-  else if (field == "addr:addr2") a.line2 = std::move(text);
-  else if (field == "addr:addr3") a.line3 = std::move(text);
-  else if (field == "addr:addr4") a.line4 = std::move(text);
-  else if (field == "addr:phone") a.phone = std::move(text);
-  else if (field == "addr:fax") a.fax = std::move(text);
-  else if (field == "addr:email") a.email = std::move(text);
+  if (field == "addr:name")
+    a.name = std::move(text);
+  else if (field == "addr:addr1")
+    a.line1 = std::move(text);
+  else if (field == "addr:addr2")
+    a.line2 = std::move(text);
+  else if (field == "addr:addr3")
+    a.line3 = std::move(text);
+  else if (field == "addr:addr4")
+    a.line4 = std::move(text);
+  else if (field == "addr:phone")
+    a.phone = std::move(text);
+  else if (field == "addr:fax")
+    a.fax = std::move(text);
+  else if (field == "addr:email")
+    a.email = std::move(text);
 }
 
 }  // namespace
@@ -167,7 +180,8 @@ struct XmlBookParser::State {
     } else {
       Leaf();
     }
-    if (Current() == Object::kTransaction && path == "trn:splits/trn:split") transaction.splits.push_back(std::move(split));
+    if (Current() == Object::kTransaction && path == "trn:splits/trn:split")
+      transaction.splits.push_back(std::move(split));
     path.resize(path_lengths.back());
     path_lengths.pop_back();
     text.clear();
@@ -252,10 +266,14 @@ struct XmlBookParser::State {
         if (path == "book:id") book.guid = std::move(value);
         break;
       case Object::kCommodity:
-        if (path == "cmdty:space") commodity.space = std::move(value);
-        else if (path == "cmdty:id") commodity.id = std::move(value);
-        else if (path == "cmdty:name") commodity.name = std::move(value);
-        else if (path == "cmdty:fraction") commodity.fraction = ParseNumeric(value).value_or(Numeric{100, 1}).num;
+        if (path == "cmdty:space")
+          commodity.space = std::move(value);
+        else if (path == "cmdty:id")
+          commodity.id = std::move(value);
+        else if (path == "cmdty:name")
+          commodity.name = std::move(value);
+        else if (path == "cmdty:fraction")
+          commodity.fraction = ParseNumeric(value).value_or(Numeric{100, 1}).num;
         break;
       case Object::kAccount: AccountLeaf(std::move(value)); break;
       case Object::kLot:
@@ -264,27 +282,44 @@ struct XmlBookParser::State {
       case Object::kTransaction: TransactionLeaf(std::move(value)); break;
       case Object::kOwner: OwnerLeaf(std::move(value)); break;
       case Object::kJob:
-        if (path == "job:guid") job.guid = std::move(value);
-        else if (path == "job:id") job.id = std::move(value);
-        else if (path == "job:name") job.name = std::move(value);
-        else if (path == "job:owner/owner:type") job.owner_type = std::move(value);
-        else if (path == "job:owner/owner:id") job.owner = std::move(value);
+        if (path == "job:guid")
+          job.guid = std::move(value);
+        else if (path == "job:id")
+          job.id = std::move(value);
+        else if (path == "job:name")
+          job.name = std::move(value);
+        else if (path == "job:owner/owner:type")
+          job.owner_type = std::move(value);
+        else if (path == "job:owner/owner:id")
+          job.owner = std::move(value);
         break;
       case Object::kInvoice:
-        if (path == "invoice:guid") invoice.guid = std::move(value);
-        else if (path == "invoice:id") invoice.id = std::move(value);
-        else if (path == "invoice:owner/owner:type") invoice.owner_type = std::move(value);
-        else if (path == "invoice:owner/owner:id") invoice.owner = std::move(value);
-        else if (path == "invoice:terms") invoice.terms = std::move(value);
-        else if (path == "invoice:posttxn") invoice.post_txn = std::move(value);
-        else if (path == "invoice:postlot") invoice.post_lot = std::move(value);
-        else if (path == "invoice:posted/ts:date") invoice.posted = ParseInstant(value);
+        if (path == "invoice:guid")
+          invoice.guid = std::move(value);
+        else if (path == "invoice:id")
+          invoice.id = std::move(value);
+        else if (path == "invoice:owner/owner:type")
+          invoice.owner_type = std::move(value);
+        else if (path == "invoice:owner/owner:id")
+          invoice.owner = std::move(value);
+        else if (path == "invoice:terms")
+          invoice.terms = std::move(value);
+        else if (path == "invoice:posttxn")
+          invoice.post_txn = std::move(value);
+        else if (path == "invoice:postlot")
+          invoice.post_lot = std::move(value);
+        else if (path == "invoice:posted/ts:date")
+          invoice.posted = ParseInstant(value);
         break;
       case Object::kBillTerm:
-        if (path == "billterm:guid") term.guid = std::move(value);
-        else if (path == "billterm:name") term.name = std::move(value);
-        else if (path == "billterm:desc") term.description = std::move(value);
-        else if (path == "billterm:days/bt-days:due-days") term.due_days = ParseNumeric(value).value_or(Numeric{}).num;
+        if (path == "billterm:guid")
+          term.guid = std::move(value);
+        else if (path == "billterm:name")
+          term.name = std::move(value);
+        else if (path == "billterm:desc")
+          term.description = std::move(value);
+        else if (path == "billterm:days/bt-days:due-days")
+          term.due_days = ParseNumeric(value).value_or(Numeric{}).num;
         else if (path == "billterm:days/bt-days:disc-days")
           term.discount_days = ParseNumeric(value).value_or(Numeric{}).num;
         else if (path == "billterm:days/bt-days:discount")
@@ -295,35 +330,58 @@ struct XmlBookParser::State {
   }
 
   void AccountLeaf(std::string value) {
-    if (path == "act:name") account.name = std::move(value);
-    else if (path == "act:id") account.guid = std::move(value);
-    else if (path == "act:type") account.type = std::move(value);
-    else if (path == "act:commodity/cmdty:space") account.commodity = CommodityKey(value, "");
-    else if (path == "act:commodity/cmdty:id") account.commodity += value;
-    else if (path == "act:code") account.code = std::move(value);
-    else if (path == "act:description") account.description = std::move(value);
-    else if (path == "act:parent") account.parent = std::move(value);
+    if (path == "act:name")
+      account.name = std::move(value);
+    else if (path == "act:id")
+      account.guid = std::move(value);
+    else if (path == "act:type")
+      account.type = std::move(value);
+    else if (path == "act:commodity/cmdty:space")
+      account.commodity = CommodityKey(value, "");
+    else if (path == "act:commodity/cmdty:id")
+      account.commodity += value;
+    else if (path == "act:code")
+      account.code = std::move(value);
+    else if (path == "act:description")
+      account.description = std::move(value);
+    else if (path == "act:parent")
+      account.parent = std::move(value);
   }
 
   void TransactionLeaf(std::string value) {
     if (const auto field = Under(path, "trn:splits/trn:split")) {
-      if (*field == "split:id") split.guid = std::move(value);
-      else if (*field == "split:memo") split.memo = std::move(value);
-      else if (*field == "split:action") split.action = std::move(value);
-      else if (*field == "split:reconciled-state") split.reconcile = value.empty() ? 'n' : value[0];
-      else if (*field == "split:value") split.value = ParseNumeric(value).value_or(Numeric{});
-      else if (*field == "split:quantity") split.quantity = ParseNumeric(value).value_or(Numeric{});
-      else if (*field == "split:account") split.account = std::move(value);
-      else if (*field == "split:lot") split.lot = std::move(value);
+      if (*field == "split:id")
+        split.guid = std::move(value);
+      else if (*field == "split:memo")
+        split.memo = std::move(value);
+      else if (*field == "split:action")
+        split.action = std::move(value);
+      else if (*field == "split:reconciled-state")
+        split.reconcile = value.empty() ? 'n' : value[0];
+      else if (*field == "split:value")
+        split.value = ParseNumeric(value).value_or(Numeric{});
+      else if (*field == "split:quantity")
+        split.quantity = ParseNumeric(value).value_or(Numeric{});
+      else if (*field == "split:account")
+        split.account = std::move(value);
+      else if (*field == "split:lot")
+        split.lot = std::move(value);
       return;
     }
-    if (path == "trn:id") transaction.guid = std::move(value);
-    else if (path == "trn:currency/cmdty:space") transaction.currency = CommodityKey(value, "");
-    else if (path == "trn:currency/cmdty:id") transaction.currency += value;
-    else if (path == "trn:num") transaction.num = std::move(value);
-    else if (path == "trn:date-posted/ts:date") transaction.posted = InstantOr0(value);
-    else if (path == "trn:date-entered/ts:date") transaction.entered = InstantOr0(value);
-    else if (path == "trn:description") transaction.description = std::move(value);
+    if (path == "trn:id")
+      transaction.guid = std::move(value);
+    else if (path == "trn:currency/cmdty:space")
+      transaction.currency = CommodityKey(value, "");
+    else if (path == "trn:currency/cmdty:id")
+      transaction.currency += value;
+    else if (path == "trn:num")
+      transaction.num = std::move(value);
+    else if (path == "trn:date-posted/ts:date")
+      transaction.posted = InstantOr0(value);
+    else if (path == "trn:date-entered/ts:date")
+      transaction.entered = InstantOr0(value);
+    else if (path == "trn:description")
+      transaction.description = std::move(value);
   }
 
   void OwnerLeaf(std::string value) {
@@ -335,14 +393,22 @@ struct XmlBookParser::State {
         break;
       }
     }
-    if (field == "guid") owner.guid = std::move(value);
-    else if (field == "id") owner.id = std::move(value);
-    else if (field == "name" || field == "username") owner.name = std::move(value);
-    else if (field == "notes") owner.notes = std::move(value);
-    else if (field == "active") owner.active = IsTrue(value);
-    else if (field == "terms") owner.terms = std::move(value);
-    else if (const auto a = Under(field, "addr")) SetAddressField(owner.address, *a, std::move(value));
-    else if (const auto s = Under(field, "shipaddr")) SetAddressField(owner.ship_address, *s, std::move(value));
+    if (field == "guid")
+      owner.guid = std::move(value);
+    else if (field == "id")
+      owner.id = std::move(value);
+    else if (field == "name" || field == "username")
+      owner.name = std::move(value);
+    else if (field == "notes")
+      owner.notes = std::move(value);
+    else if (field == "active")
+      owner.active = IsTrue(value);
+    else if (field == "terms")
+      owner.terms = std::move(value);
+    else if (const auto a = Under(field, "addr"))
+      SetAddressField(owner.address, *a, std::move(value));
+    else if (const auto s = Under(field, "shipaddr"))
+      SetAddressField(owner.ship_address, *s, std::move(value));
   }
 };
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/com/call_failure.h"
 #include "platform/bridge/server/sources/gnucash/book_readers.h"
 #include "platform/bridge/server/sources/gnucash/xml_book_parser.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard::gnucash {
 namespace {
