@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev zlib1g-dev libexpat1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl python3-pytest pybind11-dev python3-dev dpkg-dev hyperfine time libxml2-utils
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   libreoffice-calc-nogui python3-uno libreoffice-script-provider-python
   gnucash python3-gnucash libdbd-sqlite3
   libpq-dev postgresql libdbd-pgsql
