@@ -2,7 +2,6 @@
 
 #include "platform/bridge/server/query/options.h"
 #include "platform/bridge/server/sources/company_database.h"
-#include "platform/com/call_failure.h"
 
 namespace halyard {
 namespace {
@@ -15,10 +14,7 @@ class GnuCashBookModel final : public CompanyModel {
   // a query whose data a book does not keep is refused before it is read too.
   void WriteRecords(velsys::Env& env, const ExportCall& call) override {
     const QueryOptions options = ReadQueryOptions(call.settings, call.low_date, call.high_date);
-    if (gnucash::IsUnkeptQuery(options.query_type))
-      throw velcom::CallFailure(velcom::E_INVALIDARG, "The query " + options.query_type +
-                                                          " asks for payroll data, which the GnuCash book " + path_ +
-                                                          " does not keep");
+    gnucash::RefuseUnkeptQuery(options.query_type, path_);
     CompanyDatabase(gnucash::CompanyFileOfBook(path_, kind_)).WriteRecords(env, call);
   }
 

@@ -7,7 +7,6 @@
 #include "platform/bridge/server/sources/gnucash/server_book.h"
 #include "platform/bridge/server/sources/gnucash/server_connection.h"
 #include "platform/bridge/server/sources/schema.h"
-#include "platform/com/call_failure.h"
 
 namespace halyard {
 namespace {
@@ -18,10 +17,7 @@ class GnuCashServerModel final : public CompanyModel {
 
   void WriteRecords(velsys::Env& env, const ExportCall& call) override {
     const QueryOptions options = ReadQueryOptions(call.settings, call.low_date, call.high_date);
-    if (gnucash::IsUnkeptQuery(options.query_type))
-      throw velcom::CallFailure(velcom::E_INVALIDARG, "The query " + options.query_type +
-                                                          " asks for payroll data, which the GnuCash book " + name_ +
-                                                          " does not keep");
+    gnucash::RefuseUnkeptQuery(options.query_type, name_);
     EmptiedOnFailure(env, call.record_file, [&] {
       gnucash::CompanyLoader book;
       // The lists' modification time, where a book file has the file's.

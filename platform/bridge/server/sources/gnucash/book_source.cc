@@ -187,11 +187,13 @@ void ReadBook(const std::string& path, FileKind kind, BookSink& sink) {
     ReadXmlBook(path, sink);
 }
 
-bool IsUnkeptQuery(const std::string& query_type) {
+void RefuseUnkeptQuery(const std::string& query_type, const std::string& book_name) {
   for (std::string_view q : kUnkeptQueries) {
-    if (q == query_type) return true;
+    if (q == query_type)
+      throw velcom::CallFailure(
+          velcom::E_INVALIDARG,
+          "The query " + query_type + " asks for payroll data, which the GnuCash book " + book_name + " does not keep");
   }
-  return false;
 }
 
 std::string BookCacheFolder() {

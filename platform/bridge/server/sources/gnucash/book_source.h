@@ -25,8 +25,8 @@ std::string CompanyFileOfBook(const std::string& book_path, FileKind kind);
 // The folder of those company files: $XDG_CACHE_HOME/velmora (~/.cache/velmora).
 std::string BookCacheFolder();
 
-// The query types whose data GnuCash does not keep (payroll, time records):
-// a book answers them with E_INVALIDARG.
-bool IsUnkeptQuery(const std::string& query_type);
+// Refuses (E_INVALIDARG, naming the query and the book) a query type whose
+// data GnuCash does not keep (payroll, time records).
+void RefuseUnkeptQuery(const std::string& query_type, const std::string& book_name);
 
 }  // namespace halyard::gnucash
