@@ -17,6 +17,7 @@
 #include "host/cli_values.h"
 #include "host/commands.h"
 #include "host/invoke.h"
+#include "host/report_range.h"
 #include "platform/com/registration.h"
 
 namespace host {
@@ -87,18 +88,11 @@ int RunCalc(const CalcRequest& r) {
     std::cerr << "velmora: calc needs --connect, --document, --from and --to (or --install-macro)\n";
     return kExitUsage;
   }
-  const auto low = ParseCommandLineDate(r.from), high = ParseCommandLineDate(r.to);
-  if (!low || !high) {
-    std::cerr << "velmora: --from and --to take YYYY-MM-DD, YYYY-MM-DDThh:mm:ss or an automation date number\n";
-    return kExitUsage;
-  }
-  const int given = !r.basis.empty() + !r.subset.empty() + !r.detail.empty();
-  if (given != 0 && given != 3) {
-    std::cerr << "velmora: --basis, --subset and --detail go together (GetKVData) or not at all (GetPayrollData)\n";
-    return kExitUsage;
-  }
-  std::vector<std::string> args{"--connect", r.connect,        "--document", r.document,
-                                "--from",    NumberText(*low), "--to",       NumberText(*high)};
+  const auto range = CheckReportArguments(r.from, r.to, r.basis, r.subset, r.detail);
+  if (!range) return kExitUsage;
+  const double low = range->low, high = range->high;
+  std::vector<std::string> args{"--connect", r.connect,       "--document", r.document,
+                                "--from",    NumberText(low), "--to",       NumberText(high)};
   if (!r.sheet.empty()) args.insert(args.end(), {"--sheet", r.sheet});
   if (given == 3) {
     velcom::CLSID clsid;

@@ -11,6 +11,7 @@
 #include "host/company_sheet.h"
 #include "host/interrupts.h"
 #include "host/invoke.h"
+#include "host/report_range.h"
 #include "platform/com/registration.h"
 #include "platform/excel/package/workbook_error.h"
 
@@ -52,16 +53,9 @@ std::string DefaultSheet(const velexcel::Excel& excel) {
 }
 
 int RunSheet(const SheetRequest& r) {
-  const auto low = ParseCommandLineDate(r.from), high = ParseCommandLineDate(r.to);
-  if (!low || !high) {
-    std::cerr << "velmora: --from and --to take YYYY-MM-DD, YYYY-MM-DDThh:mm:ss or an automation date number\n";
-    return kExitUsage;
-  }
-  const int given = !r.basis.empty() + !r.subset.empty() + !r.detail.empty();
-  if (given != 0 && given != 3) {
-    std::cerr << "velmora: --basis, --subset and --detail go together (GetKVData) or not at all (GetPayrollData)\n";
-    return kExitUsage;
-  }
+  const auto range = CheckReportArguments(r.from, r.to, r.basis, r.subset, r.detail);
+  if (!range) return kExitUsage;
+  const double low = range->low, high = range->high;
   velcom::ComPtr<velcom::IDispatch> payroll = CreateByProgId(kPayrollData);
   if (!payroll) return kExitCallFailed;
   velcom::CLSID clsid;
@@ -88,8 +82,8 @@ int RunSheet(const SheetRequest& r) {
   }
 
   args.push_back(velcom::Variant::Dispatch(sheet.get()));
-  args.push_back(velcom::Variant::Date(*low));
-  args.push_back(velcom::Variant::Date(*high));
+  args.push_back(velcom::Variant::Date(low));
+  args.push_back(velcom::Variant::Date(high));
   std::string member = "GetPayrollData";
   if (given == 3) {
     member = "GetKVData";
