@@ -94,7 +94,7 @@ int RunCalc(const CalcRequest& r) {
   std::vector<std::string> args{"--connect", r.connect,       "--document", r.document,
                                 "--from",    NumberText(low), "--to",       NumberText(high)};
   if (!r.sheet.empty()) args.insert(args.end(), {"--sheet", r.sheet});
-  if (given == 3) {
+  if (range->query_options) {
     velcom::CLSID clsid;
     velcom::TypeLibHandle lib;
     if (velcom::Failed(velcom::ClsidFromProgId(kPayrollData, &clsid)) ||

@@ -19,7 +19,7 @@ std::optional<ReportRange> CheckReportArguments(const std::string& from, const s
     std::cerr << "velmora: --basis, --subset and --detail go together (GetKVData) or not at all (GetPayrollData)\n";
     return std::nullopt;
   }
-  return ReportRange{*low, *high};
+  return ReportRange{*low, *high, given == 3};
 }
 
 }  // namespace host

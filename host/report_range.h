@@ -10,6 +10,7 @@ namespace host {
 struct ReportRange {
   double low = 0;
   double high = 0;
+  bool query_options = false;  // --basis, --subset and --detail given: GetKVData
 };
 
 // The dates of --from and --to, with the three query options given together

@@ -85,7 +85,7 @@ int RunSheet(const SheetRequest& r) {
   args.push_back(velcom::Variant::Date(low));
   args.push_back(velcom::Variant::Date(high));
   std::string member = "GetPayrollData";
-  if (given == 3) {
+  if (range->query_options) {
     member = "GetKVData";
     const std::pair<const std::string*, const char*> options[] = {
         {&r.basis, "optBasis"}, {&r.subset, "transactionSubset"}, {&r.detail, "transactionDetailLevel"}};
