@@ -74,7 +74,9 @@ TEST_F(ExportRuns, RunsGiveTheRowsOfOneStatement) {
     std::ifstream spills(log);
     const auto count = std::count(std::istreambuf_iterator<char>(spills), {}, '\n');
     // A list of subtotals is one statement; the lists are parted.
-    if (label.find("summaryRows") == std::string::npos) EXPECT_GT(count, 3) << label;
+    if (label.find("summaryRows") == std::string::npos) {
+      EXPECT_GT(count, 3) << label;
+    }
     EXPECT_EQ(run("40", dir_ / ("forty-" + std::to_string(n) + ".csv"), {}), one) << label;
     ++n;
   }
