@@ -35,11 +35,10 @@ from com.sun.star.table import CellAddress, CellRangeAddress
 from com.sun.star.uno import RuntimeException
 
 import velcom
-from velcom._velcom import _calc_cell_value, _cell_position
+from velcom._velcom import BufferedSheet, CellBuffer, _calc_cell_value, _cell_position
 
 __all__ = ["CalcApplication", "CalcWorkbook", "CalcWorksheet", "ConnectionBroken", "fill"]
 
-BLOCK_ROWS = 2048  # rows written per call: few calls, and the user sees rows arrive
 STATUS_EVERY = 0.1  # seconds between status indicator updates
 CURSOR_WAIT = 2  # xlWait; anything else shows the ordinary pointer
 CLEAR_EVERYTHING = 1023  # CellFlags: values, dates, texts, notes, formulas, formats, styles, objects
@@ -94,89 +93,64 @@ class _NumberFormats:
 
 
 class _BlockWriter:
-    """The puts not yet written: rows of one sheet, each a run of cells from
-    column `left`, one under another from row `top` (0-based). Per cell, the
-    value setDataArray takes ("" for an empty cell and for a formula's place),
-    and aside the number formats and formulas to set after it."""
+    """The puts not yet written, in a native buffer (velcom._velcom.CellBuffer):
+    rows of one sheet, each a run of cells from one column, one under another.
+    Per cell, the value setDataArray takes ("" for an empty cell and for a
+    formula's place), and aside the number formats and formulas to set after
+    it. The component's puts of texts into a worksheet's cells reach the
+    buffer without entering Python; a script's own puts come here."""
 
     def __init__(self, workbook):
         self._workbook = workbook
-        self._sheet = None
-        self._rows = []
-        self._line = None
-        self._top = self._left = self._row = self._next_col = 0
-        self._formats = []  # (format id, row, col)
-        self._formulas = []  # (row, col, formula)
-        self.failure = None  # what made a write fail: the fill fails with it
-        self.refused = 0
-        self.first_refused = None
+        self.buffer = CellBuffer(workbook.date_offset)
+        self._sheets = []  # by key
+        self._failure = None
+
+    @property
+    def failure(self):
+        """What made a write fail: the fill fails with it, and so does every later put."""
+        return self._failure
+
+    @failure.setter
+    def failure(self, error):
+        self._failure = error
+        if error is not None:
+            self.buffer.fail(str(error))
+
+    @property
+    def refused(self):
+        return self.buffer.refused
+
+    @property
+    def first_refused(self):
+        first = self.buffer.first_refused
+        if first is None:
+            return None
+        key, row, col = first
+        return f"{self._sheets[key].Name}!{_a1(col, row).replace('$', '')}"
+
+    def key(self, sheet):
+        """The buffer's number for a sheet (a worksheet of this workbook, made once)."""
+        self._sheets.append(sheet)
+        return len(self._sheets) - 1
 
     def put(self, sheet, row, col, value):
         """Buffers one put; raises ValueError, before anything changes, for a
         value the cell refuses."""
         if self.failure is not None:
             raise self.failure
-        if value.__class__ is str:
-            try:
-                kind, stored, fmt = _calc_cell_value(value)
-            except ValueError:
-                self._refuse(sheet, row, col)
-                raise
-        elif value is None:
-            kind, stored, fmt = "e", None, 0
-        elif isinstance(value, bool):
-            kind, stored, fmt = "b", value, 0
-        elif isinstance(value, (int, float)):
-            kind, stored, fmt = "n", float(value), 0
-        else:
-            raise ValueError(f"a cell cannot hold {value!r}")
-        if kind == "n":
-            if fmt in DATE_FORMATS:
-                stored += self._workbook.date_offset
-        elif kind == "s":
-            pass
-        elif kind == "e":
-            stored = ""
-        elif kind == "b":
-            stored, fmt = (1.0 if stored else 0.0), BOOLEAN
-        else:  # a formula, set after the block's values
-            self._formulas.append((row, col, stored))
-            stored = ""
-
-        if sheet is self._sheet and row == self._row and col == self._next_col:
-            self._line.append(stored)
-        elif (sheet is self._sheet and row == self._row + 1 and col == self._left
-              and len(self._rows) < BLOCK_ROWS):
-            self._row = row
-            self._line = [stored]
-            self._rows.append(self._line)
-        else:
-            formula = self._formulas.pop() if kind == "f" else None
+        if not self.buffer.put(sheet.key, row, col, value):
             self.flush()
-            if formula is not None:
-                self._formulas.append(formula)
-            self._sheet = sheet
-            self._top = self._row = row
-            self._left = col
-            self._line = [stored]
-            self._rows = [self._line]
-        self._next_col = col + 1
-        if fmt:
-            self._formats.append((fmt, row, col))
-
-    def _refuse(self, sheet, row, col):
-        if self.refused == 0:
-            self.first_refused = f"{sheet.Name}!{_a1(col, row).replace('$', '')}"
-        self.refused += 1
+            self.buffer.put(sheet.key, row, col, value)
 
     def flush(self):
         """Writes the buffered puts: one setDataArray per run of rows as wide
         as each other, then the number formats, then the formulas."""
-        if self._sheet is None:
+        block = self.buffer.take()
+        if block is None:
             return
-        sheet, rows, top, left = self._sheet, self._rows, self._top, self._left
-        formats, formulas = self._formats, self._formulas
-        self._sheet, self._rows, self._line, self._formats, self._formulas = None, [], None, [], []
+        key, top, left, rows, formats, formulas = block
+        sheet = self._sheets[key]
         try:
             target = sheet.uno
             start = 0
@@ -186,7 +160,7 @@ class _BlockWriter:
                 while end < len(rows) and len(rows[end]) == width:
                     end += 1
                 block = target.getCellRangeByPosition(left, top + start, left + width - 1, top + end - 1)
-                block.setDataArray(tuple(map(tuple, rows[start:end])))
+                block.setDataArray(rows[start:end])
                 start = end
             if formats:
                 self._write_formats(sheet, formats)
@@ -362,10 +336,15 @@ class _Count:
         self.Count = count
 
 
-class CalcWorksheet:
-    """A sheet of the document as the component's worksheet."""
+class CalcWorksheet(BufferedSheet):
+    """A sheet of the document as the component's worksheet. Handed to the
+    component, its Range("B12") is a cell of the extension module, whose
+    text puts go to the workbook's buffer natively; anything else of that
+    cell is _cell(row, col)'s."""
 
     def __init__(self, workbook, uno_sheet, index):
+        self.key = workbook.writer.key(self)
+        BufferedSheet.__init__(self, workbook.writer.buffer, self.key)
         self.workbook = workbook
         self.uno = uno_sheet
         self.index = index
@@ -401,6 +380,12 @@ class CalcWorksheet:
         if bounds[0] == bounds[2] and bounds[1] == bounds[3]:
             return _Cell(self, bounds[1], bounds[0])
         return _Range(self, bounds)
+
+    def _cell(self, row, col):
+        return _Cell(self, row, col)
+
+    def _flush(self):
+        self.workbook.flush()
 
     def Activate(self):
         self.workbook.flush()
