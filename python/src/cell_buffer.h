@@ -19,7 +19,7 @@ namespace velcom_python {
 
 class CellBuffer {
  public:
-  static constexpr std::size_t kBlockRows = 2048;  // few writes, and the user sees rows arrive
+  static constexpr std::size_t kBlockRows = 8192;  // few writes, and the user sees rows arrive
 
   // What a block cell's place takes in the rectangle: a number, or a text
   // ("" for an empty cell and for a formula's place).

@@ -27,6 +27,7 @@ undoes what it changed, and the application state is restored either way.
 
 import json
 import os
+import threading
 import time
 
 import uno
@@ -35,6 +36,7 @@ from com.sun.star.table import CellAddress, CellRangeAddress
 from com.sun.star.uno import RuntimeException
 
 import velcom
+from velcom.block_queue import BlockQueue
 from velcom._velcom import BufferedSheet, CellBuffer, _calc_cell_value, _cell_position
 
 __all__ = ["CalcApplication", "CalcWorkbook", "CalcWorksheet", "ConnectionBroken", "fill"]
@@ -98,13 +100,20 @@ class _BlockWriter:
     Per cell, the value setDataArray takes ("" for an empty cell and for a
     formula's place), and aside the number formats and formulas to set after
     it. The component's puts of texts into a worksheet's cells reach the
-    buffer without entering Python; a script's own puts come here."""
+    buffer without entering Python; a script's own puts come here.
 
-    def __init__(self, workbook):
+    With `background`, full blocks are written by threads of their own
+    (velcom.block_queue), so that the office takes blocks while the
+    component puts the next. Anything that could see the cells waits for
+    every block first, as it writes the block being filled."""
+
+    def __init__(self, workbook, background=False):
         self._workbook = workbook
         self.buffer = CellBuffer(workbook.date_offset)
         self._sheets = []  # by key
         self._failure = None
+        self._queue = BlockQueue(self._write, self._failed_in_background) if background else None
+        self._unreported = False  # a block written in the background failed, and no flush has said so
 
     @property
     def failure(self):
@@ -140,17 +149,56 @@ class _BlockWriter:
         if self.failure is not None:
             raise self.failure
         if not self.buffer.put(sheet.key, row, col, value):
-            self.flush()
+            self.hand_off()
             self.buffer.put(sheet.key, row, col, value)
 
-    def flush(self):
-        """Writes the buffered puts: one setDataArray per run of rows as wide
-        as each other, then the number formats, then the formulas."""
+    def hand_off(self):
+        """The buffered block goes to be written: by the writer thread when
+        writes go in the background (the puts go on meanwhile), else now."""
+        if self._queue is None:
+            self.flush()
+            return
+        if self.failure is not None:
+            raise self.failure
         block = self.buffer.take()
         if block is None:
             return
+        key, top, left, rows = block[:4]
+        self._queue.put(block, (key, top, top + len(rows) - 1, left, left + max(map(len, rows)) - 1))
+
+    def flush(self):
+        """Writes every buffered put, and returns when all are written; raises
+        what made a write fail, once."""
+        if self._queue is None:
+            self._write(self.buffer.take())
+            return
+        if self.failure is None:
+            self.hand_off()
+        else:
+            self.buffer.take()  # puts after a failure are refused: what is left goes with the fill
+        self.settle()
+        if self._unreported:
+            self._unreported = False
+            raise self.failure
+
+    def settle(self):
+        """Waits for the blocks handed off (none are left pending on return)."""
+        if self._queue is not None:
+            self._queue.settle()
+
+    def _failed_in_background(self, error):
+        if self.failure is None:
+            self.failure = error if isinstance(error, Exception) else ConnectionBroken(str(error))
+        self._unreported = True
+
+    def _write(self, block):
+        """One setDataArray per run of rows as wide as each other, then the
+        number formats, then the formulas."""
+        if block is None or (self._queue is not None and self.failure is not None):
+            return  # after a failed block the fill fails: the blocks after it are dropped
         key, top, left, rows, formats, formulas = block
         sheet = self._sheets[key]
+        uno_lock = self._workbook.uno_lock
         try:
             target = sheet.uno
             start = 0
@@ -159,13 +207,15 @@ class _BlockWriter:
                 end = start + 1
                 while end < len(rows) and len(rows[end]) == width:
                     end += 1
-                block = target.getCellRangeByPosition(left, top + start, left + width - 1, top + end - 1)
-                block.setDataArray(rows[start:end])
+                with uno_lock:
+                    put = target.getCellRangeByPosition(left, top + start, left + width - 1, top + end - 1).setDataArray
+                put(rows[start:end])  # the long call, beside the other writer's
                 start = end
-            if formats:
-                self._write_formats(sheet, formats)
-            for row, col, formula in formulas:
-                self._workbook.set_formula(target.getCellByPosition(col, row), sheet.index, row, col, formula)
+            with uno_lock:
+                if formats:
+                    self._write_formats(sheet, formats)
+                for row, col, formula in formulas:
+                    self._workbook.set_formula(target.getCellByPosition(col, row), sheet.index, row, col, formula)
         except Exception as error:
             # The puts were answered as done: a block that cannot be written
             # fails the whole fill, never only the put that happened to flush it.
@@ -385,7 +435,7 @@ class CalcWorksheet(BufferedSheet):
         return _Cell(self, row, col)
 
     def _flush(self):
-        self.workbook.flush()
+        self.workbook.writer.hand_off()
 
     def Activate(self):
         self.workbook.flush()
@@ -413,17 +463,22 @@ class CalcWorkbook:
     """A spreadsheet document. Its worksheets are made once per sheet, so that
     the block writer knows them again."""
 
-    def __init__(self, document, context, version="16.0", on_status_bar=None):
+    def __init__(self, document, context, version="16.0", on_status_bar=None, background_writes=False):
         if not document.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
             raise TypeError("the document is no spreadsheet")
         self.document = document
         self.context = context  # the office's component context
         self.formats = _NumberFormats(document)
         self.date_offset = _date_offset(document.NullDate)
-        self.writer = _BlockWriter(self)
+        self.writer = _BlockWriter(self, background_writes)
         self.Application = CalcApplication(self, version, on_status_bar)
         self._worksheets = {}
         self._parser = None
+        # Python's UNO bridge looks members up unsafely across threads: while
+        # blocks are written in the background, every call but the blocks'
+        # setDataArray is made under this lock (re-entrant: a status text is
+        # shown from within the component's calls).
+        self.uno_lock = threading.RLock()
 
     def flush(self):
         self.writer.flush()
@@ -560,6 +615,10 @@ class CalcApplication:
     def _set_StatusBar(self, value):
         if self._on_status_bar is not None:
             self._on_status_bar(value)
+        with self._workbook.uno_lock:  # blocks may be being written meanwhile
+            self._show_status(value)
+
+    def _show_status(self, value):
         if value is False or value is None or value == "":
             if self._indicator is not None:
                 self._indicator.end()
@@ -650,6 +709,7 @@ def fill(sheet, low, high, query=None, payroll=None):
     except BaseException as error:
         failure = error
     try:
+        workbook.writer.settle()  # no block is written while the state is restored, or after an undo
         try:
             workbook.Application.restore()
         finally:
