@@ -461,7 +461,9 @@ class _Sheets:
 
 class CalcWorkbook:
     """A spreadsheet document. Its worksheets are made once per sheet, so that
-    the block writer knows them again."""
+    the block writer knows them again. With `background_writes` (for a
+    client out of the office's process) full blocks are written by threads
+    of their own while the puts go on."""
 
     def __init__(self, document, context, version="16.0", on_status_bar=None, background_writes=False):
         if not document.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
