@@ -198,7 +198,7 @@ class _BlockWriter:
             return  # after a failed block the fill fails: the blocks after it are dropped
         key, top, left, rows, formats, formulas = block
         sheet = self._sheets[key]
-        uno_lock = self._workbook.uno_lock
+        call = self._workbook.call
         try:
             target = sheet.uno
             start = 0
@@ -207,15 +207,13 @@ class _BlockWriter:
                 end = start + 1
                 while end < len(rows) and len(rows[end]) == width:
                     end += 1
-                with uno_lock:
-                    put = target.getCellRangeByPosition(left, top + start, left + width - 1, top + end - 1).setDataArray
-                put(rows[start:end])  # the long call, beside the other writer's
+                cells = call(target, "getCellRangeByPosition", left, top + start, left + width - 1, top + end - 1)
+                self._workbook.send(cells, "setDataArray", rows[start:end])
                 start = end
-            with uno_lock:
-                if formats:
-                    self._write_formats(sheet, formats)
-                for row, col, formula in formulas:
-                    self._workbook.set_formula(target.getCellByPosition(col, row), sheet.index, row, col, formula)
+            if formats:
+                self._write_formats(sheet, formats)
+            for row, col, formula in formulas:
+                self._workbook.set_formula(call(target, "getCellByPosition", col, row), sheet.index, row, col, formula)
         except Exception as error:
             # The puts were answered as done: a block that cannot be written
             # fails the whole fill, never only the put that happened to flush it.
@@ -224,24 +222,28 @@ class _BlockWriter:
 
     def _write_formats(self, sheet, formats):
         """One property put per format: the cells that take it, as column runs."""
+        workbook, call = self._workbook, self._workbook.call
         by_format = {}
         for fmt, row, col in formats:
             by_format.setdefault(fmt, []).append((col, row))
         for fmt, cells in by_format.items():
             cells.sort()
-            addresses = []
+            runs = []
             first = previous = None
             for col, row in cells:
                 if first is not None and col == first[0] and row == previous + 1:
                     previous = row
                     continue
                 if first is not None:
-                    addresses.append(_address(sheet.index, first[0], first[1], first[0], previous))
+                    runs.append((first[0], first[1], previous))
                 first, previous = (col, row), row
-            addresses.append(_address(sheet.index, first[0], first[1], first[0], previous))
-            ranges = self._workbook.document.createInstance("com.sun.star.sheet.SheetCellRanges")
-            ranges.addRangeAddresses(tuple(addresses), False)
-            ranges.setPropertyValue("NumberFormat", self._workbook.formats.key(fmt))
+            runs.append((first[0], first[1], previous))
+            with workbook.uno_lock:
+                addresses = tuple(_address(sheet.index, col, top, col, bottom) for col, top, bottom in runs)
+                key = workbook.formats.key(fmt)
+            ranges = call(workbook.document, "createInstance", "com.sun.star.sheet.SheetCellRanges")
+            workbook.send(ranges, "addRangeAddresses", addresses, False)
+            workbook.send(ranges, "setPropertyValue", "NumberFormat", key)
 
 
 def _address(sheet, left, top, right, bottom):
@@ -476,10 +478,10 @@ class CalcWorkbook:
         self.Application = CalcApplication(self, version, on_status_bar)
         self._worksheets = {}
         self._parser = None
-        # Python's UNO bridge looks members up unsafely across threads: while
-        # blocks are written in the background, every call but the blocks'
-        # setDataArray is made under this lock (re-entrant: a status text is
-        # shown from within the component's calls).
+        # Python's UNO bridge looks members up, and makes objects and structs,
+        # unsafely across threads: while blocks are written in the background,
+        # that is done under this lock (call()); calls that return nothing run
+        # side by side (send()).
         self.uno_lock = threading.RLock()
 
     def flush(self):
@@ -545,16 +547,31 @@ class CalcWorkbook:
     def set_formula(self, cell, sheet_index, row, col, formula):
         """A formula as the engine reads it (English names, "," between
         arguments, A1 references, "Sheet!A1"), through the office's parser."""
-        if self._parser is None:
-            self._parser = self._make_parser()
-        position = CellAddress()
-        position.Sheet, position.Column, position.Row = sheet_index, col, row
+        with self.uno_lock:
+            if self._parser is None:
+                self._parser = self._make_parser()
+            position = CellAddress()
+            position.Sheet, position.Column, position.Row = sheet_index, col, row
         try:
-            cell.setTokens(self._parser.parseFormula(formula[1:], position))
+            self.send(cell, "setTokens", self.call(self._parser, "parseFormula", formula[1:], position))
         except Exception as error:
             if _broken(error):
                 raise
-            cell.setFormula(formula)
+            self.send(cell, "setFormula", formula)
+
+    def call(self, target, member, *args):
+        """target.member(*args) of an office object, beside the block writers:
+        under uno_lock, since what it returns is made into Python objects."""
+        with self.uno_lock:
+            return getattr(target, member)(*args)
+
+    def send(self, target, member, *args):
+        """target.member(*args) for a call that returns nothing, beside the
+        block writers: the member looked up under uno_lock, the call (the
+        office's work) made outside it."""
+        with self.uno_lock:
+            method = getattr(target, member)
+        method(*args)
 
     def _make_parser(self):
         parser = self.document.createInstance("com.sun.star.sheet.FormulaParser")
@@ -617,22 +634,20 @@ class CalcApplication:
     def _set_StatusBar(self, value):
         if self._on_status_bar is not None:
             self._on_status_bar(value)
-        with self._workbook.uno_lock:  # blocks may be being written meanwhile
-            self._show_status(value)
-
-    def _show_status(self, value):
+        send = self._workbook.send  # blocks may be being written meanwhile
         if value is False or value is None or value == "":
             if self._indicator is not None:
-                self._indicator.end()
+                send(self._indicator, "end")
                 object.__setattr__(self, "_indicator", None)
             return
         now = time.monotonic()
         if self._indicator is None:
-            indicator = self._frame().createStatusIndicator()
-            indicator.start(str(value), 0)
+            with self._workbook.uno_lock:
+                indicator = self._frame().createStatusIndicator()
+                indicator.start(str(value), 0)
             object.__setattr__(self, "_indicator", indicator)
         elif now - self._shown_at >= STATUS_EVERY:
-            self._indicator.setText(str(value))
+            send(self._indicator, "setText", str(value))
         else:
             return
         object.__setattr__(self, "_shown_at", now)
