@@ -11,6 +11,7 @@ import collections
 import threading
 
 WRITERS = 2
+PENDING = 4  # blocks waiting at most: a fill far faster than the office holds no more than that
 
 
 def _overlap(a, b):
@@ -32,7 +33,9 @@ class BlockQueue:
         self._threads = []
 
     def put(self, block, rectangle):
+        """Queues a block; waits while PENDING blocks are waiting already."""
         with self._changed:
+            self._changed.wait_for(lambda: len(self._pending) < PENDING)
             if not self._threads:
                 self._threads = [threading.Thread(target=self._run, name=f"velcom.calc writer {i}", daemon=True)
                                  for i in range(WRITERS)]
@@ -52,6 +55,7 @@ class BlockQueue:
             with self._changed:
                 self._changed.wait_for(lambda: self._pending)
                 number, rectangle, block = self._pending.popleft()
+                self._changed.notify_all()
                 mine = (number, rectangle)
                 self._claimed.append(mine)
                 self._changed.wait_for(lambda: not any(
