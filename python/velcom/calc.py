@@ -58,8 +58,7 @@ FORMAT_CODES = {
     21: "H:MM:SS",
     22: "M/D/YYYY H:MM",
 }
-DATE_FORMATS = {14, 22}  # whole serials that move with the document's null date
-BOOLEAN = -1  # the format slot of a boolean
+BOOLEAN = -1  # the format slot of a boolean (kBooleanFormat of the extension module)
 EN_US = Locale("en", "US", "")
 
 
@@ -153,7 +152,7 @@ class _BlockWriter:
             self.buffer.put(sheet.key, row, col, value)
 
     def hand_off(self):
-        """The buffered block goes to be written: by the writer thread when
+        """The buffered block goes to be written: by the writer threads when
         writes go in the background (the puts go on meanwhile), else now."""
         if self._queue is None:
             self.flush()
