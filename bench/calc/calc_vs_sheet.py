@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """velmora calc filling ROWS x 15 columns into a document open in a headless
 LibreOffice, side by side with velmora sheet filling the same rows into a
-file (one run of each, the same fixture; LibreOffice started before and not
-timed, the document open in it as a user's would be).
+file (RUNS of each, taking turns, the same fixture; the medians compared;
+LibreOffice started before and not timed, each fill into a new document
+open in it as a user's would be).
 
-    /usr/bin/python3 bench/calc/calc_vs_sheet.py [--rows 50000] [--build build]
+    /usr/bin/python3 bench/calc/calc_vs_sheet.py [--rows 50000] [--runs 3] [--build build]
 """
 
 import argparse
 import json
 import os
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -24,6 +26,7 @@ from kv_data_openpyxl import COLUMNS, record  # noqa: E402 (the same 15-column l
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rows", type=int, default=50_000)
+    parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--build", default="build")
     args = parser.parse_args()
     build = Path(args.build).resolve()
@@ -59,12 +62,14 @@ def main():
             desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
             hidden = PropertyValue()
             hidden.Name, hidden.Value = "Hidden", True
-            book = scratch / "report.ods"
-            document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
-            document.Sheets.getByIndex(0).setName("Data")
-            document.storeToURL(book.as_uri(), ())
-            document.close(True)
-            desktop.loadComponentFromURL(book.as_uri(), "_blank", 0, (hidden,))
+            blank = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+            blank.Sheets.getByIndex(0).setName("Data")
+
+            def new_book(run):
+                book = scratch / f"report{run}.ods"
+                blank.storeToURL(book.as_uri(), ())
+                desktop.loadComponentFromURL(book.as_uri(), "_blank", 0, (hidden,))
+                return book
 
             def timed(*command):
                 start = time.perf_counter()
@@ -73,13 +78,17 @@ def main():
 
             dates = ["--from", "2024-01-01", "--to", "2024-12-31"]
             timed("sheet", "--save", scratch / "warm.xlsx", *dates)  # warm-up: caches, the bridge's first start
-            sheet = timed("sheet", "--save", scratch / "sheet.xlsx", *dates)
-            filled = timed("calc", "--connect", connect, "--document", book, *dates)
+            sheets, fills = [], []
+            for run in range(args.runs):
+                sheets.append(timed("sheet", "--save", scratch / "sheet.xlsx", *dates))
+                fills.append(timed("calc", "--connect", connect, "--document", new_book(run), *dates))
         finally:
             os.killpg(office.pid, signal.SIGTERM)
             office.wait()
-    print(f"{args.rows} rows x 15 columns: velmora calc into LibreOffice {filled:.2f} s, "
+    sheet, filled = statistics.median(sheets), statistics.median(fills)
+    print(f"{args.rows} rows x 15 columns, median of {args.runs}: velmora calc into LibreOffice {filled:.2f} s, "
           f"velmora sheet into a file {sheet:.2f} s, ratio {filled / sheet:.2f}")
+    print("runs: calc " + " ".join(f"{t:.2f}" for t in fills) + ", sheet " + " ".join(f"{t:.2f}" for t in sheets))
 
 
 if __name__ == "__main__":

@@ -1,11 +1,14 @@
 // _velcom: the extension module behind the velcom package.
 #include <pybind11/pybind11.h>
 
-#include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/excel/cells/value_typing.h"
+#include "python/src/buffered_sheet.h"
+#include "python/src/calc_cell.h"
+#include "python/src/cell_position.h"
 #include "python/src/client_object.h"
 #include "python/src/message_boxes.h"
 
@@ -91,74 +94,50 @@ PyObject* OpenpyxlCellValue(PyObject*, PyObject* argument) {
   return nullptr;
 }
 
-// UTF-16 units of a UTF-8 text: what a cell's limits count.
-std::size_t Utf16Units(std::string_view text) {
-  std::size_t units = 0;
-  for (const unsigned char c : text) units += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
-  return units;
-}
-
 // A text typed for a cell of a document that a script fills through an
 // office suite's own API: (kind, value, number format id), kind "e" empty,
 // "n" a number or date, "b" a boolean, "s" a text, "f" a formula ("=...",
 // the formula text as the workbook engine reads it). Raises ValueError for
 // a text the engine's cell refuses (no formula, longer than a cell holds).
 PyObject* CalcCellValue(PyObject*, PyObject* argument) {
-  using Kind = velexcel::TypedText::Kind;
-  constexpr std::size_t kMaxTextUnits = 32'767, kMaxFormulaUnits = 8'192;
   Py_ssize_t size = 0;
   const char* utf8 = PyUnicode_AsUTF8AndSize(argument, &size);
   if (utf8 == nullptr) return nullptr;
-  const std::string_view text(utf8, static_cast<std::size_t>(size));
-  std::string scratch;
-  const velexcel::TypedText typed = velexcel::TypeText(text, scratch);
-  switch (typed.kind) {
-    case Kind::kEmpty: return Py_BuildValue("(sOi)", "e", Py_None, 0);
-    case Kind::kNumber:
-    case Kind::kDate: return Py_BuildValue("(sdI)", "n", typed.number, typed.format);
-    case Kind::kBool: return Py_BuildValue("(sOi)", "b", typed.boolean ? Py_True : Py_False, 0);
-    case Kind::kFormula:
-    case Kind::kTextFormula: {
-      if (Utf16Units(typed.text) + 1 > kMaxFormulaUnits) break;
-      const std::string formula = "=" + std::string(typed.text);
-      PyObject* value = PyUnicode_FromStringAndSize(formula.data(), static_cast<Py_ssize_t>(formula.size()));
-      return value ? Py_BuildValue("(sNi)", "f", value, 0) : nullptr;
-    }
-    case Kind::kText: {
-      if (Utf16Units(typed.text) > kMaxTextUnits) break;
-      if (typed.text.size() == text.size()) return Py_BuildValue("(sOi)", "s", argument, 0);
-      PyObject* value = PyUnicode_FromStringAndSize(typed.text.data(), static_cast<Py_ssize_t>(typed.text.size()));
-      return value ? Py_BuildValue("(sNi)", "s", value, 0) : nullptr;
-    }
-    case Kind::kBadFormula: break;
+  const std::optional<CalcCell> cell = TypeCalcCell(std::string_view(utf8, static_cast<std::size_t>(size)));
+  if (!cell) {
+    PyErr_Format(PyExc_ValueError, "a cell cannot hold %R", argument);
+    return nullptr;
   }
-  PyErr_Format(PyExc_ValueError, "a cell cannot hold %R", argument);
-  return nullptr;
+  const auto text = [&]() -> PyObject* {
+    if (cell->kind == CalcCell::Kind::kText && cell->text.size() == static_cast<std::size_t>(size)) {
+      Py_INCREF(argument);
+      return argument;
+    }
+    return PyUnicode_FromStringAndSize(cell->text.data(), static_cast<Py_ssize_t>(cell->text.size()));
+  };
+  switch (cell->kind) {
+    case CalcCell::Kind::kEmpty: return Py_BuildValue("(sOi)", "e", Py_None, 0);
+    case CalcCell::Kind::kNumber: return Py_BuildValue("(sdi)", "n", cell->number, cell->format);
+    case CalcCell::Kind::kBool: return Py_BuildValue("(sOi)", "b", cell->number != 0 ? Py_True : Py_False, 0);
+    case CalcCell::Kind::kText: return Py_BuildValue("(sNi)", "s", text(), 0);
+    case CalcCell::Kind::kFormula: return Py_BuildValue("(sNi)", "f", text(), 0);
+  }
+  Py_RETURN_NONE;
 }
 
 // "B12" or "$B$12" as (row, column); None for any other text.
-PyObject* CellPosition(PyObject*, PyObject* argument) {
+PyObject* CellPositionOf(PyObject*, PyObject* argument) {
   Py_ssize_t size = 0;
   const char* text = PyUnicode_AsUTF8AndSize(argument, &size);
   if (text == nullptr) return nullptr;
-  Py_ssize_t i = 0;
-  if (i < size && text[i] == '$') ++i;
-  long column = 0;
-  const Py_ssize_t letters = i;
-  for (; i < size && i - letters < 3 && std::isalpha(static_cast<unsigned char>(text[i])); ++i)
-    column = column * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
-  if (i == letters) Py_RETURN_NONE;
-  if (i < size && text[i] == '$') ++i;
-  long row = 0;
-  const Py_ssize_t digits = i;
-  for (; i < size && i - digits < 7 && text[i] >= '0' && text[i] <= '9'; ++i) row = row * 10 + (text[i] - '0');
-  if (i == digits || i != size || row < 1 || row > 1'048'576 || column > 16'384) Py_RETURN_NONE;
-  return Py_BuildValue("(ll)", row, column);
+  const std::optional<CellPosition> cell = ParseCellPosition(std::string_view(text, static_cast<std::size_t>(size)));
+  if (!cell) Py_RETURN_NONE;
+  return Py_BuildValue("(ll)", cell->row, cell->column);
 }
 
 PyMethodDef kFastFunctions[] = {
     {"_openpyxl_cell_value", OpenpyxlCellValue, METH_O, nullptr},
-    {"_cell_position", CellPosition, METH_O, nullptr},
+    {"_cell_position", CellPositionOf, METH_O, nullptr},
     {"_calc_cell_value", CalcCellValue, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -189,6 +168,7 @@ PYBIND11_MODULE(_velcom, m) {
   m.def("type_text", &TypeText, py::arg("text"),
         "What a text put into a cell's Value becomes, as the workbook engine types it");
   AddMessageBoxFunctions(m);
+  AddBufferedSheetClasses(m);
   for (PyMethodDef* def = kFastFunctions; def->ml_name != nullptr; ++def)
     m.add_object(def->ml_name, py::reinterpret_steal<py::object>(PyCFunction_New(def, nullptr)));
 }

@@ -14,14 +14,14 @@
 #include "python/src/values.h"
 
 namespace velcom_python {
+
+// So that a Python object passed through the component comes back as itself.
+const velcom::IID IID_PythonObject = velcom::MakeGuid("{7D2C41E8-3A5F-4B96-9E07-C1F4A86B2D53}");
+
 namespace {
 
 using velcom::DISPID;
 using velcom::HRESULT;
-
-// Answered only by wrappers of this module, so that a Python object passed
-// through the component comes back as itself.
-constexpr velcom::IID IID_PythonObject = velcom::MakeGuid("{7D2C41E8-3A5F-4B96-9E07-C1F4A86B2D53}");
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -105,6 +105,8 @@ bool IsMethod(py::handle value) {
   return PyMethod_Check(p) || PyCFunction_Check(p) || PyFunction_Check(p) || PyInstanceMethod_Check(p);
 }
 
+}  // namespace
+
 void FillException(velcom::EXCEPINFO* exception, py::error_already_set& error) {
   HRESULT code = velcom::E_FAIL;
   std::string source = py::str(error.type().attr("__name__"));
@@ -125,6 +127,8 @@ void FillException(velcom::EXCEPINFO* exception, py::error_already_set& error) {
   exception->bstrSource = velcom::AllocFromUtf8(source);
   exception->bstrDescription = velcom::AllocFromUtf8(description);
 }
+
+namespace {
 
 class PythonDispatch final : public velcom::IDispatch {
  public:

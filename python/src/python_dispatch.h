@@ -21,6 +21,14 @@ namespace py = pybind11;
 // late-bound, through IDispatch, by every caller of ours.
 velcom::ComPtr<velcom::IDispatch> WrapPythonObject(py::object object, const velcom::IID* declared = nullptr);
 
+// The Python exception being handled as a failing call's EXCEPINFO (which
+// may be null): a velcom.Error keeps its status and texts, any other is
+// E_FAIL with its message.
+void FillException(velcom::EXCEPINFO* exception, py::error_already_set& error);
+
+// Answered by the wrappers of this module only: the Python object behind one.
+extern const velcom::IID IID_PythonObject;
+
 // The Python object behind a wrapper made here; empty for any other object.
 py::object PythonObjectOf(velcom::IUnknown* object);
 

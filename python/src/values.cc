@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/com/late_call.h"
+#include "python/src/buffered_sheet.h"
 #include "python/src/client_object.h"
 #include "python/src/dates.h"
 #include "python/src/python_dispatch.h"
@@ -40,6 +41,8 @@ Variant FromInt(py::handle value) {
 Variant ObjectFrom(py::handle value, const velcom::IID* declared) {
   if (value.is_none()) return Variant::Dispatch(nullptr);
   if (IsClientObject(value)) return Variant::Dispatch(value.cast<ClientObject&>().get());
+  if (velcom::ComPtr<velcom::IDispatch> sheet = WrapBufferedSheet(value, declared))
+    return Variant::Dispatch(sheet.get());
   velcom::ComPtr<velcom::IDispatch> wrapper = WrapPythonObject(py::reinterpret_borrow<py::object>(value), declared);
   return Variant::Dispatch(wrapper.get());
 }

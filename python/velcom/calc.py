@@ -27,6 +27,7 @@ undoes what it changed, and the application state is restored either way.
 
 import json
 import os
+import threading
 import time
 
 import uno
@@ -35,11 +36,11 @@ from com.sun.star.table import CellAddress, CellRangeAddress
 from com.sun.star.uno import RuntimeException
 
 import velcom
-from velcom._velcom import _calc_cell_value, _cell_position
+from velcom.block_queue import BlockQueue
+from velcom._velcom import BufferedSheet, CellBuffer, _calc_cell_value, _cell_position
 
 __all__ = ["CalcApplication", "CalcWorkbook", "CalcWorksheet", "ConnectionBroken", "fill"]
 
-BLOCK_ROWS = 2048  # rows written per call: few calls, and the user sees rows arrive
 STATUS_EVERY = 0.1  # seconds between status indicator updates
 CURSOR_WAIT = 2  # xlWait; anything else shows the ordinary pointer
 CLEAR_EVERYTHING = 1023  # CellFlags: values, dates, texts, notes, formulas, formats, styles, objects
@@ -57,8 +58,7 @@ FORMAT_CODES = {
     21: "H:MM:SS",
     22: "M/D/YYYY H:MM",
 }
-DATE_FORMATS = {14, 22}  # whole serials that move with the document's null date
-BOOLEAN = -1  # the format slot of a boolean
+BOOLEAN = -1  # the format slot of a boolean (kBooleanFormat of the extension module)
 EN_US = Locale("en", "US", "")
 
 
@@ -94,89 +94,110 @@ class _NumberFormats:
 
 
 class _BlockWriter:
-    """The puts not yet written: rows of one sheet, each a run of cells from
-    column `left`, one under another from row `top` (0-based). Per cell, the
-    value setDataArray takes ("" for an empty cell and for a formula's place),
-    and aside the number formats and formulas to set after it."""
+    """The puts not yet written, in a native buffer (velcom._velcom.CellBuffer):
+    rows of one sheet, each a run of cells from one column, one under another.
+    Per cell, the value setDataArray takes ("" for an empty cell and for a
+    formula's place), and aside the number formats and formulas to set after
+    it. The component's puts of texts into a worksheet's cells reach the
+    buffer without entering Python; a script's own puts come here.
 
-    def __init__(self, workbook):
+    With `background`, full blocks are written by threads of their own
+    (velcom.block_queue), so that the office takes blocks while the
+    component puts the next. Anything that could see the cells waits for
+    every block first, as it writes the block being filled."""
+
+    def __init__(self, workbook, background=False):
         self._workbook = workbook
-        self._sheet = None
-        self._rows = []
-        self._line = None
-        self._top = self._left = self._row = self._next_col = 0
-        self._formats = []  # (format id, row, col)
-        self._formulas = []  # (row, col, formula)
-        self.failure = None  # what made a write fail: the fill fails with it
-        self.refused = 0
-        self.first_refused = None
+        self.buffer = CellBuffer(workbook.date_offset)
+        self._sheets = []  # by key
+        self._failure = None
+        self._queue = BlockQueue(self._write, self._failed_in_background) if background else None
+        self._unreported = False  # a block written in the background failed, and no flush has said so
+
+    @property
+    def failure(self):
+        """What made a write fail: the fill fails with it, and so does every later put."""
+        return self._failure
+
+    @failure.setter
+    def failure(self, error):
+        self._failure = error
+        if error is not None:
+            self.buffer.fail(str(error))
+
+    @property
+    def refused(self):
+        return self.buffer.refused
+
+    @property
+    def first_refused(self):
+        first = self.buffer.first_refused
+        if first is None:
+            return None
+        key, row, col = first
+        return f"{self._sheets[key].Name}!{_a1(col, row).replace('$', '')}"
+
+    def key(self, sheet):
+        """The buffer's number for a sheet (a worksheet of this workbook, made once)."""
+        self._sheets.append(sheet)
+        return len(self._sheets) - 1
 
     def put(self, sheet, row, col, value):
         """Buffers one put; raises ValueError, before anything changes, for a
         value the cell refuses."""
         if self.failure is not None:
             raise self.failure
-        if value.__class__ is str:
-            try:
-                kind, stored, fmt = _calc_cell_value(value)
-            except ValueError:
-                self._refuse(sheet, row, col)
-                raise
-        elif value is None:
-            kind, stored, fmt = "e", None, 0
-        elif isinstance(value, bool):
-            kind, stored, fmt = "b", value, 0
-        elif isinstance(value, (int, float)):
-            kind, stored, fmt = "n", float(value), 0
-        else:
-            raise ValueError(f"a cell cannot hold {value!r}")
-        if kind == "n":
-            if fmt in DATE_FORMATS:
-                stored += self._workbook.date_offset
-        elif kind == "s":
-            pass
-        elif kind == "e":
-            stored = ""
-        elif kind == "b":
-            stored, fmt = (1.0 if stored else 0.0), BOOLEAN
-        else:  # a formula, set after the block's values
-            self._formulas.append((row, col, stored))
-            stored = ""
+        if not self.buffer.put(sheet.key, row, col, value):
+            self.hand_off()
+            self.buffer.put(sheet.key, row, col, value)
 
-        if sheet is self._sheet and row == self._row and col == self._next_col:
-            self._line.append(stored)
-        elif (sheet is self._sheet and row == self._row + 1 and col == self._left
-              and len(self._rows) < BLOCK_ROWS):
-            self._row = row
-            self._line = [stored]
-            self._rows.append(self._line)
-        else:
-            formula = self._formulas.pop() if kind == "f" else None
+    def hand_off(self):
+        """The buffered block goes to be written: by the writer threads when
+        writes go in the background (the puts go on meanwhile), else now."""
+        if self._queue is None:
             self.flush()
-            if formula is not None:
-                self._formulas.append(formula)
-            self._sheet = sheet
-            self._top = self._row = row
-            self._left = col
-            self._line = [stored]
-            self._rows = [self._line]
-        self._next_col = col + 1
-        if fmt:
-            self._formats.append((fmt, row, col))
-
-    def _refuse(self, sheet, row, col):
-        if self.refused == 0:
-            self.first_refused = f"{sheet.Name}!{_a1(col, row).replace('$', '')}"
-        self.refused += 1
+            return
+        if self.failure is not None:
+            raise self.failure
+        block = self.buffer.take()
+        if block is None:
+            return
+        key, top, left, rows = block[:4]
+        self._queue.put(block, (key, top, top + len(rows) - 1, left, left + max(map(len, rows)) - 1))
 
     def flush(self):
-        """Writes the buffered puts: one setDataArray per run of rows as wide
-        as each other, then the number formats, then the formulas."""
-        if self._sheet is None:
+        """Writes every buffered put, and returns when all are written; raises
+        what made a write fail, once."""
+        if self._queue is None:
+            self._write(self.buffer.take())
             return
-        sheet, rows, top, left = self._sheet, self._rows, self._top, self._left
-        formats, formulas = self._formats, self._formulas
-        self._sheet, self._rows, self._line, self._formats, self._formulas = None, [], None, [], []
+        if self.failure is None:
+            self.hand_off()
+        else:
+            self.buffer.take()  # puts after a failure are refused: what is left goes with the fill
+        self.settle()
+        if self._unreported:
+            self._unreported = False
+            raise self.failure
+
+    def settle(self):
+        """Waits for the blocks handed off (none are left pending on return)."""
+        if self._queue is not None:
+            self._queue.settle()
+
+    def _failed_in_background(self, error):
+        if self.failure is None:
+            self.failure = error if isinstance(error, Exception) else ConnectionBroken(str(error))
+        self._unreported = True
+
+    def _write(self, block):
+        """One setDataArray per run of rows as wide as each other, then the
+        number formats, then the formulas."""
+        if block is None or (self._queue is not None and self.failure is not None):
+            return  # after a failed block the fill fails: the blocks after it are dropped
+        key, top, left, rows, formats, formulas = block
+        sheet = self._sheets[key]
+        call = self._workbook.call
         try:
             target = sheet.uno
             start = 0
@@ -185,13 +206,13 @@ class _BlockWriter:
                 end = start + 1
                 while end < len(rows) and len(rows[end]) == width:
                     end += 1
-                block = target.getCellRangeByPosition(left, top + start, left + width - 1, top + end - 1)
-                block.setDataArray(tuple(map(tuple, rows[start:end])))
+                cells = call(target, "getCellRangeByPosition", left, top + start, left + width - 1, top + end - 1)
+                self._workbook.send(cells, "setDataArray", rows[start:end])
                 start = end
             if formats:
                 self._write_formats(sheet, formats)
             for row, col, formula in formulas:
-                self._workbook.set_formula(target.getCellByPosition(col, row), sheet.index, row, col, formula)
+                self._workbook.set_formula(call(target, "getCellByPosition", col, row), sheet.index, row, col, formula)
         except Exception as error:
             # The puts were answered as done: a block that cannot be written
             # fails the whole fill, never only the put that happened to flush it.
@@ -200,24 +221,28 @@ class _BlockWriter:
 
     def _write_formats(self, sheet, formats):
         """One property put per format: the cells that take it, as column runs."""
+        workbook, call = self._workbook, self._workbook.call
         by_format = {}
         for fmt, row, col in formats:
             by_format.setdefault(fmt, []).append((col, row))
         for fmt, cells in by_format.items():
             cells.sort()
-            addresses = []
+            runs = []
             first = previous = None
             for col, row in cells:
                 if first is not None and col == first[0] and row == previous + 1:
                     previous = row
                     continue
                 if first is not None:
-                    addresses.append(_address(sheet.index, first[0], first[1], first[0], previous))
+                    runs.append((first[0], first[1], previous))
                 first, previous = (col, row), row
-            addresses.append(_address(sheet.index, first[0], first[1], first[0], previous))
-            ranges = self._workbook.document.createInstance("com.sun.star.sheet.SheetCellRanges")
-            ranges.addRangeAddresses(tuple(addresses), False)
-            ranges.setPropertyValue("NumberFormat", self._workbook.formats.key(fmt))
+            runs.append((first[0], first[1], previous))
+            with workbook.uno_lock:
+                addresses = tuple(_address(sheet.index, col, top, col, bottom) for col, top, bottom in runs)
+                key = workbook.formats.key(fmt)
+            ranges = call(workbook.document, "createInstance", "com.sun.star.sheet.SheetCellRanges")
+            workbook.send(ranges, "addRangeAddresses", addresses, False)
+            workbook.send(ranges, "setPropertyValue", "NumberFormat", key)
 
 
 def _address(sheet, left, top, right, bottom):
@@ -362,10 +387,15 @@ class _Count:
         self.Count = count
 
 
-class CalcWorksheet:
-    """A sheet of the document as the component's worksheet."""
+class CalcWorksheet(BufferedSheet):
+    """A sheet of the document as the component's worksheet. Handed to the
+    component, its Range("B12") is a cell of the extension module, whose
+    text puts go to the workbook's buffer natively; anything else of that
+    cell is _cell(row, col)'s."""
 
     def __init__(self, workbook, uno_sheet, index):
+        self.key = workbook.writer.key(self)
+        BufferedSheet.__init__(self, workbook.writer.buffer, self.key)
         self.workbook = workbook
         self.uno = uno_sheet
         self.index = index
@@ -402,6 +432,12 @@ class CalcWorksheet:
             return _Cell(self, bounds[1], bounds[0])
         return _Range(self, bounds)
 
+    def _cell(self, row, col):
+        return _Cell(self, row, col)
+
+    def _flush(self):
+        self.workbook.writer.hand_off()
+
     def Activate(self):
         self.workbook.flush()
         self.workbook.document.getCurrentController().setActiveSheet(self.uno)
@@ -426,19 +462,26 @@ class _Sheets:
 
 class CalcWorkbook:
     """A spreadsheet document. Its worksheets are made once per sheet, so that
-    the block writer knows them again."""
+    the block writer knows them again. With `background_writes` (for a
+    client out of the office's process) full blocks are written by threads
+    of their own while the puts go on."""
 
-    def __init__(self, document, context, version="16.0", on_status_bar=None):
+    def __init__(self, document, context, version="16.0", on_status_bar=None, background_writes=False):
         if not document.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
             raise TypeError("the document is no spreadsheet")
         self.document = document
         self.context = context  # the office's component context
         self.formats = _NumberFormats(document)
         self.date_offset = _date_offset(document.NullDate)
-        self.writer = _BlockWriter(self)
+        self.writer = _BlockWriter(self, background_writes)
         self.Application = CalcApplication(self, version, on_status_bar)
         self._worksheets = {}
         self._parser = None
+        # Python's UNO bridge looks members up, and makes objects and structs,
+        # unsafely across threads: while blocks are written in the background,
+        # that is done under this lock (call()); calls that return nothing run
+        # side by side (send()).
+        self.uno_lock = threading.RLock()
 
     def flush(self):
         self.writer.flush()
@@ -503,16 +546,31 @@ class CalcWorkbook:
     def set_formula(self, cell, sheet_index, row, col, formula):
         """A formula as the engine reads it (English names, "," between
         arguments, A1 references, "Sheet!A1"), through the office's parser."""
-        if self._parser is None:
-            self._parser = self._make_parser()
-        position = CellAddress()
-        position.Sheet, position.Column, position.Row = sheet_index, col, row
+        with self.uno_lock:
+            if self._parser is None:
+                self._parser = self._make_parser()
+            position = CellAddress()
+            position.Sheet, position.Column, position.Row = sheet_index, col, row
         try:
-            cell.setTokens(self._parser.parseFormula(formula[1:], position))
+            self.send(cell, "setTokens", self.call(self._parser, "parseFormula", formula[1:], position))
         except Exception as error:
             if _broken(error):
                 raise
-            cell.setFormula(formula)
+            self.send(cell, "setFormula", formula)
+
+    def call(self, target, member, *args):
+        """target.member(*args) of an office object, beside the block writers:
+        under uno_lock, since what it returns is made into Python objects."""
+        with self.uno_lock:
+            return getattr(target, member)(*args)
+
+    def send(self, target, member, *args):
+        """target.member(*args) for a call that returns nothing, beside the
+        block writers: the member looked up under uno_lock, the call (the
+        office's work) made outside it."""
+        with self.uno_lock:
+            method = getattr(target, member)
+        method(*args)
 
     def _make_parser(self):
         parser = self.document.createInstance("com.sun.star.sheet.FormulaParser")
@@ -575,18 +633,20 @@ class CalcApplication:
     def _set_StatusBar(self, value):
         if self._on_status_bar is not None:
             self._on_status_bar(value)
+        send = self._workbook.send  # blocks may be being written meanwhile
         if value is False or value is None or value == "":
             if self._indicator is not None:
-                self._indicator.end()
+                send(self._indicator, "end")
                 object.__setattr__(self, "_indicator", None)
             return
         now = time.monotonic()
         if self._indicator is None:
-            indicator = self._frame().createStatusIndicator()
-            indicator.start(str(value), 0)
+            with self._workbook.uno_lock:
+                indicator = self._frame().createStatusIndicator()
+                indicator.start(str(value), 0)
             object.__setattr__(self, "_indicator", indicator)
         elif now - self._shown_at >= STATUS_EVERY:
-            self._indicator.setText(str(value))
+            send(self._indicator, "setText", str(value))
         else:
             return
         object.__setattr__(self, "_shown_at", now)
@@ -665,6 +725,7 @@ def fill(sheet, low, high, query=None, payroll=None):
     except BaseException as error:
         failure = error
     try:
+        workbook.writer.settle()  # no block is written while the state is restored, or after an undo
         try:
             workbook.Application.restore()
         finally:

@@ -115,7 +115,8 @@ def run_fill(args):
         return fail(f"the connection to LibreOffice failed: {getattr(error, 'Message', error)}")
 
     try:
-        workbook = calc.CalcWorkbook(document, context,
+        # Out of the office's process, LibreOffice takes a block while the component puts the next.
+        workbook = calc.CalcWorkbook(document, context, background_writes=True,
                                      on_status_bar=terminal_progress if sys.stderr.isatty() else None)
         name = args.sheet or default_sheet(document)
         if not document.Sheets.hasByName(name):

@@ -168,6 +168,31 @@ def test_the_adapter_writes_blocks_that_a_get_sees_and_refuses_a_cell_at_its_put
         sheet.Range("NoSuchName")
 
 
+def test_a_text_the_cell_refuses_is_skipped_alone_and_counted(libreoffice, world, report):
+    # The component's puts go through the extension module's own cells: the
+    # refused one is left empty, the cells around it and the rows after it filled.
+    world.use_records(rows=[["Brown, Bob", "=SUM(", "1/2/2024"], ["Lee", "=1+", "=2*3"]])
+    result = calc(world, libreoffice, "--document", report, *DATES)
+    assert result.returncode == 0, result.stderr
+    assert "2 cells refused, the first at Data!B2" in result.stderr
+    data = libreoffice.document(report).Sheets.getByName("Data")
+    assert [line[:3] for line in cell_contents(data, 3, 3)[1:]] == [
+        [("TEXT", "Brown, Bob"), ("EMPTY", None), ("VALUE", 45293.0)],
+        [("TEXT", "Lee"), ("EMPTY", None), ("FORMULA", "6")]]
+
+
+def test_blocks_written_in_the_background_keep_the_order_of_the_puts(libreoffice, world, report):
+    from velcom.calc import CalcWorkbook
+
+    workbook = CalcWorkbook(libreoffice.open(report), libreoffice.context, background_writes=True)
+    sheet = workbook.worksheet("Data")
+    # Each put elsewhere hands a block to the writers; A1's two blocks share its cell.
+    for address, text in [("A1", "first"), ("C5", "7"), ("A1", "last"), ("B2", "=C5*2"), ("A1", "latest")]:
+        sheet.Range(address).Value = text
+    assert [sheet.Range(a).Value for a in ("A1", "C5", "B2")] == ["latest", 7.0, 14.0]
+    assert workbook.document.Sheets.getByName("Data").getCellRangeByName("A1").getString() == "latest"
+
+
 def test_the_installed_macro_fills_the_active_sheet_from_the_named_cells(libreoffice, world, report):
     env = libreoffice.env  # the macro runs inside LibreOffice, with its environment
     for name, value in env.items():

@@ -1,0 +1,71 @@
+#include "python/src/cell_buffer.h"
+
+#include <utility>
+
+namespace velcom_python {
+
+bool CellBuffer::Put(int sheet, std::int32_t row, std::int32_t col, CalcCell&& cell) {
+  std::lock_guard lock(mutex_);
+  if (block_.rows.empty()) {
+    block_.sheet = sheet;
+    block_.top = row_ = row;
+    block_.left = col;
+    block_.rows.emplace_back();
+  } else if (sheet == block_.sheet && row == row_ && col == next_col_) {
+    // the row goes on
+  } else if (sheet == block_.sheet && row == row_ + 1 && col == block_.left && block_.rows.size() < kBlockRows) {
+    row_ = row;
+    block_.rows.emplace_back().reserve(block_.rows.front().size());
+  } else {
+    return false;
+  }
+  next_col_ = col + 1;
+  std::vector<Value>& line = block_.rows.back();
+  switch (cell.kind) {
+    case CalcCell::Kind::kEmpty: line.emplace_back(std::string()); break;
+    case CalcCell::Kind::kText: line.emplace_back(std::move(cell.text)); break;
+    case CalcCell::Kind::kNumber:
+    case CalcCell::Kind::kBool:
+      line.emplace_back(IsDateFormat(cell.format) ? cell.number + date_offset_ : cell.number);
+      break;
+    case CalcCell::Kind::kFormula:  // set after the block's values
+      line.emplace_back(std::string());
+      block_.formulas.push_back({row, col, std::move(cell.text)});
+      break;
+  }
+  if (cell.format != 0) block_.formats.push_back({cell.format, row, col});
+  return true;
+}
+
+std::optional<CellBuffer::Block> CellBuffer::Take() {
+  std::lock_guard lock(mutex_);
+  if (block_.rows.empty()) return std::nullopt;
+  return std::exchange(block_, Block{});
+}
+
+void CellBuffer::Refuse(int sheet, std::int32_t row, std::int32_t col) {
+  std::lock_guard lock(mutex_);
+  if (refused_++ == 0) first_refused_ = Position{sheet, row, col};
+}
+
+std::int64_t CellBuffer::refused() const {
+  std::lock_guard lock(mutex_);
+  return refused_;
+}
+
+std::optional<CellBuffer::Position> CellBuffer::first_refused() const {
+  std::lock_guard lock(mutex_);
+  return first_refused_;
+}
+
+void CellBuffer::Fail(std::string reason) {
+  std::lock_guard lock(mutex_);
+  failure_ = std::move(reason);
+}
+
+std::optional<std::string> CellBuffer::failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+}  // namespace velcom_python
