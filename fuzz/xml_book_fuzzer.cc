@@ -29,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!velmora_fuzz::IsWellFormedXml(input)) velmora_fuzz::Fail(__FILE__, __LINE__, "took a malformed book");
   halyard::Database db(":memory:", halyard::Database::Mode::kReadWriteCreate);
   db.Exec(halyard::kCompanySchema);
-  loader.Write(db, "fuzz.gnucash", 0);
+  try {
+    loader.Write(db, "fuzz.gnucash", 0);
+  } catch (const velcom::CallFailure&) {
+    // A book whose entities contradict each other (two of one GUID) is refused whole.
+  }
   return 0;
 }

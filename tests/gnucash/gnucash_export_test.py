@@ -226,7 +226,14 @@ class GnuCashBooks(ExportCase):
             compressed = f.read()
         laughs = (b'<?xml version="1.0"?><!DOCTYPE gnc-v2 [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>'
                   b"<gnc-v2><gnc:book>&b;</gnc:book></gnc-v2>")
+        # A book that gives two accounts one GUID (the root account is none of the book's accounts).
+        start = text.index(b"<gnc:account ")
+        while b"<act:type>ROOT" in text[start : text.index(b"</gnc:account>", start)]:
+            start = text.index(b"<gnc:account ", start + 1)
+        end = text.index(b"</gnc:account>", start) + len(b"</gnc:account>")
+        twice = text[:end] + text[start:end] + text[end:]
         cases = [
+            ("twice.gnucash", gzip.compress(twice), "two accounts with the GUID"),
             ("truncated.gnucash", compressed[: len(compressed) // 2], "ends early"),
             ("cut-xml.gnucash", gzip.compress(text[: len(text) // 2]), "not well-formed"),
             ("entities.gnucash", laughs, "declares entities"),

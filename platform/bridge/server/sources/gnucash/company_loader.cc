@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/bridge/server/sources/gnucash/book_text.h"
+#include "platform/com/call_failure.h"
 
 namespace halyard::gnucash {
 namespace {
@@ -107,8 +108,7 @@ class Writer {
         "INSERT INTO terms (id, name, days_due, discount_percent, discount_days, last_modified) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     for (const BillTerm& t : terms) {
-      const std::int64_t id = static_cast<std::int64_t>(term_ids_.size()) + 1;
-      term_ids_[t.guid] = id;
+      const std::int64_t id = NewId(term_ids_, t.guid, "bill terms");
       s.Reset();
       s.Bind(1, id).Bind(2, t.name);
       t.due_days ? s.Bind(3, *t.due_days) : s.BindNull(3);
@@ -136,8 +136,7 @@ class Writer {
         at = parent->second;
         full = at->name + ":" + full;
       }
-      const std::int64_t id = static_cast<std::int64_t>(account_ids_.size()) + 1;
-      account_ids_[a.guid] = id;
+      const std::int64_t id = NewId(account_ids_, a.guid, "accounts");
       account_commodity_[a.guid] = a.commodity;
       s.Reset();
       s.Bind(1, id).Bind(2, full).BindOptional(3, a.code).Bind(4, TypeOf(a.type)).BindOptional(5, a.description);
@@ -155,8 +154,7 @@ class Writer {
         db_.Prepare("INSERT INTO name_custom_fields (name_id, field_index, label, value) VALUES (?1, ?2, ?3, ?4)");
     auto employee = db_.Prepare("INSERT INTO employees (name_id, employee_number) VALUES (?1, ?2)");
     for (const Owner& o : owners) {
-      const std::int64_t id = static_cast<std::int64_t>(name_ids_.size()) + 1;
-      name_ids_[o.guid] = id;
+      const std::int64_t id = NewId(name_ids_, o.guid, "owners (customers, vendors or employees)");
       const bool is_employee = o.kind == Owner::Kind::kEmployee;
       // An employee is known by its address's name; its user name is the
       // fallback, then its number.
@@ -334,6 +332,17 @@ class Writer {
   const std::string& book_path_;
   std::string modified_;
   std::unordered_map<std::string, std::int64_t> term_ids_, account_ids_, name_ids_;
+
+  // The next id of a kind, for an entity's GUID. A damaged book that gives
+  // two entities of one kind the same GUID is refused: they could not be told
+  // apart where other entities refer to them.
+  std::int64_t NewId(std::unordered_map<std::string, std::int64_t>& ids, const std::string& guid, const char* what) {
+    const auto [at, added] = ids.try_emplace(guid, static_cast<std::int64_t>(ids.size()) + 1);
+    if (!added)
+      throw velcom::CallFailure(velcom::E_FAIL, "The GnuCash book " + book_path_ + " cannot be read: it holds two " +
+                                                    what + " with the GUID " + guid);
+    return at->second;
+  }
   std::unordered_map<std::string, std::string> account_commodity_, owner_terms_;
   std::unordered_map<std::string, Party> party_;
 };
