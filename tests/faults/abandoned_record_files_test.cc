@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/sys/unique_fd.h"
 #include "tests/support/bridge_environment.h"
 
 namespace {
@@ -22,15 +23,7 @@ using testing_support::RunProcess;
 
 namespace fs = std::filesystem;
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using Fd = velsys::UniqueFd;
 
 class AbandonedRecordFiles : public testing_support::BridgeEnvironment {
  protected:
@@ -138,8 +131,8 @@ TEST_F(AbandonedRecordFiles, ARunningExportsRecordFileIsKeptHoweverOld) {
   EXPECT_TRUE(its_own_made());
   EXPECT_TRUE(fs::exists(tmp_ + "/" + files[0]));
   const std::string fixture = R"({"*": [["1", "Sweep Co"], ["NAME"], ["Ann"]]})";
-  ::fcntl(held->fd, F_SETFL, 0);
-  ASSERT_EQ(::write(held->fd, fixture.data(), fixture.size()), static_cast<ssize_t>(fixture.size()));
+  ::fcntl(held->get(), F_SETFL, 0);
+  ASSERT_EQ(::write(held->get(), fixture.data(), fixture.size()), static_cast<ssize_t>(fixture.size()));
   held.reset();
   const auto r1 = first->Wait(), r2 = second->Wait();
   EXPECT_EQ(r1.exit_status, 0) << r1.err;
@@ -154,7 +147,7 @@ TEST_F(AbandonedRecordFiles, OnlyAbandonedRecordFilesAreRemoved) {
   // Held by this process, as a running export holds its record file.
   Write(tmp_ + "/KXL1A.tmp");
   Fd lock(::open((tmp_ + "/KXL1A.tmp").c_str(), O_RDONLY | O_CLOEXEC));
-  ASSERT_EQ(::flock(lock.fd, LOCK_EX), 0);
+  ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
 
   struct Case {
     std::string name;

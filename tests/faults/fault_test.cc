@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/sys/unique_fd.h"
 #include "tests/support/bridge_environment.h"
 
 namespace {
@@ -46,16 +47,7 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A file descriptor closed when it goes.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using Fd = velsys::UniqueFd;
 
 class Faults : public testing_support::BridgeEnvironment {
  protected:
@@ -158,8 +150,8 @@ class Faults : public testing_support::BridgeEnvironment {
   }
 
   static void Release(const Fd& held, const std::string& fixture) {
-    ::fcntl(held.fd, F_SETFL, 0);  // blocking: the whole fixture goes in
-    ASSERT_EQ(::write(held.fd, fixture.data(), fixture.size()), static_cast<ssize_t>(fixture.size()));
+    ::fcntl(held.get(), F_SETFL, 0);  // blocking: the whole fixture goes in
+    ASSERT_EQ(::write(held.get(), fixture.data(), fixture.size()), static_cast<ssize_t>(fixture.size()));
   }
 
   static bool WaitUntil(const std::function<bool()>& condition) {
@@ -177,16 +169,16 @@ class Faults : public testing_support::BridgeEnvironment {
     std::filesystem::remove(path);
     EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
     auto fd = std::make_unique<Fd>(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    EXPECT_GE(::fcntl(fd->fd, F_SETPIPE_SZ, 4096), 0);
+    EXPECT_GE(::fcntl(fd->get(), F_SETPIPE_SZ, 4096), 0);
     return fd;
   }
 
   // Reads what is in the pipe, waiting up to `wait` for some.
   static std::string ReadSome(const Fd& pipe, std::chrono::milliseconds wait) {
-    pollfd p{pipe.fd, POLLIN, 0};
+    pollfd p{pipe.get(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return "";
     char buffer[65536];
-    const ssize_t n = ::read(pipe.fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(pipe.get(), buffer, sizeof buffer);
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
   }
 
