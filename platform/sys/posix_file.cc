@@ -86,13 +86,15 @@ std::error_code HostWritableFile::Flush() {
 std::error_code HostWritableFile::Sync() {
   if (!fd_) return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
   if (Flush()) return error_;
-  if (::fsync(fd_.get()) != 0) error_ = LastError();
+  if (const std::error_code early = background_.Stop()) error_ = early;
+  if (!error_ && ::fsync(fd_.get()) != 0) error_ = LastError();
   return error_;
 }
 
 std::error_code HostWritableFile::Close() {
   if (!fd_) return error_;
   Flush();
+  if (const std::error_code early = background_.Stop(); early && !error_) error_ = early;
   if (fd_.Close() != 0 && !error_) error_ = LastError();
   return error_;
 }
@@ -113,15 +115,24 @@ bool HostWritableFile::WriteAll(std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(put));
     written_ += static_cast<std::uint64_t>(put);
   }
+  if (write_back_) WriteBack();
+  return false;
+}
+
+void HostWritableFile::WriteBack() {
   constexpr std::uint64_t kWriteBackStep = 8 * 1024 * 1024;
-  if (write_back_ && written_ - written_back_ >= kWriteBackStep) {
+  constexpr std::uint64_t kFlushStep = 16 * 1024 * 1024;
+  if (written_ - written_back_ >= kWriteBackStep) {
     // Only a start: the pages go out while this thread goes on. A failure
     // here is Sync's to report.
     (void)::sync_file_range(fd_.get(), static_cast<off_t>(written_back_), static_cast<off_t>(written_ - written_back_),
                             SYNC_FILE_RANGE_WRITE);
     written_back_ = written_;
   }
-  return false;
+  if (written_ - flush_asked_ >= kFlushStep) {
+    background_.Request(fd_.get());
+    flush_asked_ = written_;
+  }
 }
 
 std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path, std::error_code& error) {

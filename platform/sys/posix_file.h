@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/sys/background_sync.h"
 #include "platform/sys/file.h"
 #include "platform/sys/unique_fd.h"
 
@@ -41,8 +42,9 @@ class HostWritableFile final : public WritableFile {
   std::error_code Sync();
   int descriptor() const { return fd_.get(); }
   // For a file that will be synced: every few megabytes written are handed to
-  // the disk at once, so that the disk works while the writer goes on and
-  // Sync has only the last of them to wait for.
+  // the disk at once, and every few more flushed to it on a thread of the
+  // file's own (BackgroundSync), so that the disk works while the writer goes
+  // on and Sync has only the last of them to wait for.
   void WriteBackAsItGoes() { write_back_ = true; }
 
  private:
@@ -50,6 +52,8 @@ class HostWritableFile final : public WritableFile {
 
   // Returns true on failure, with error_ set.
   bool WriteAll(std::string_view data);
+  // Starts the disk's work on what has been written since the last step.
+  void WriteBack();
   std::error_code Flush();
 
   UniqueFd fd_;
@@ -60,6 +64,9 @@ class HostWritableFile final : public WritableFile {
   bool write_back_ = false;
   std::uint64_t written_ = 0;       // bytes written to the descriptor
   std::uint64_t written_back_ = 0;  // of which handed to the disk
+  std::uint64_t flush_asked_ = 0;   // of which the background flush was asked for
+  // Declared after the descriptor: its thread ends before the descriptor closes.
+  BackgroundSync background_;
 };
 
 std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path, std::error_code& error);
