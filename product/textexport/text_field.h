@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "product/textexport/line_buffer.h"
+
 namespace velmora::textexport {
 
 // A field that starts with =" and ends with " (the bridge's mark for a value a
@@ -36,6 +38,9 @@ class TextFieldQuoter {
   std::string_view Quote(std::string_view field);
   // The same for a field already unwrapped.
   std::string_view QuoteUnwrapped(std::string_view field);
+  // Quote(field) appended to lines: a field that needs quoting is quoted
+  // straight into the line, with no copy in between.
+  void AppendQuoted(std::string_view field, LineBuffer& lines);
 
   const std::string& delimiter() const { return delimiter_; }
 
@@ -45,6 +50,14 @@ class TextFieldQuoter {
     bool quote = false, line_break = false, delimiter_start = false;
   };
   Content Holds(std::string_view field) const;
+  // What quoting a field (unwrapped) takes: the field as it is (or the
+  // quoted lone quotation mark), or `text` wrapped in quotation marks, the
+  // marks inside doubled or not.
+  struct Quoting {
+    enum Kind { kAsIs, kWrapped, kWrappedDoubled } kind;
+    std::string_view text;
+  };
+  Quoting QuotingOf(std::string_view field) const;
   std::string_view Wrapped(std::string_view field, bool double_quotes);
 
   std::string delimiter_;

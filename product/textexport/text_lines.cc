@@ -2,6 +2,7 @@
 
 #include "platform/sys/codepage.h"
 #include "platform/sys/runtime_error.h"
+#include "product/acquire/record_file.h"
 
 namespace velmora::textexport {
 namespace {
@@ -45,8 +46,8 @@ void TextLineWriter::WriteTextLine(std::string_view record) {
 void TextLineWriter::AppendFieldByField(std::string_view record) {
   const std::string& delimiter = quoter_.delimiter();
   for (std::size_t start = 1;;) {
-    const TextField field = NextTextField(record, start, quoter_);
-    lines_.Append(field.text);
+    const acquire::Field field = acquire::NextField(record, start);
+    quoter_.AppendQuoted(field.text, lines_);
     if (field.next == 0) break;
     lines_.Append(delimiter);
     start = field.next;
@@ -62,7 +63,7 @@ void TextLineWriter::AppendByRuns(std::string_view record) {
     WriteWithNulsReplaced(run, delimiter, lines_.Room(run.size()));
     lines_.Commit(run.size());
     if (!field.found()) return;
-    lines_.Append(quoter_.Quote(record.substr(field.begin, field.end - field.begin)));
+    quoter_.AppendQuoted(record.substr(field.begin, field.end - field.begin), lines_);
     if (field.end == record.size()) return;
     lines_.Append(delimiter);
     at = field.end + 1;
