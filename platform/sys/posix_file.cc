@@ -65,11 +65,15 @@ HostWritableFile::HostWritableFile(UniqueFd fd, std::string host_path, FileIdent
 
 std::error_code HostWritableFile::Append(std::string_view data) {
   if (error_ || !fd_) return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
+  if (writer_) {
+    error_ = writer_->Append(data);
+    return error_;
+  }
   if (buffer_.size() + data.size() > kBufferSize) {
-    if (WriteAll(buffer_)) return error_;
+    if ((error_ = WriteAll(buffer_))) return error_;
     buffer_.clear();
     if (data.size() >= kBufferSize) {
-      WriteAll(data);
+      error_ = WriteAll(data);
       return error_;
     }
   }
@@ -77,8 +81,18 @@ std::error_code HostWritableFile::Append(std::string_view data) {
   return {};
 }
 
+void HostWritableFile::WriteBackAsItGoes() {
+  write_back_ = true;
+  if (!buffer_.empty() || written_ > 0) return;  // the thread writes from the start or not at all
+  writer_ = std::make_unique<BackgroundWriter>([this](std::string_view data) { return WriteAll(data); });
+}
+
 std::error_code HostWritableFile::Flush() {
-  if (!error_ && !buffer_.empty()) WriteAll(buffer_);
+  if (writer_) {
+    if (const std::error_code error = writer_->Finish(); error && !error_) error_ = error;
+    writer_.reset();
+  }
+  if (!error_ && !buffer_.empty()) error_ = WriteAll(buffer_);
   buffer_.clear();
   return error_;
 }
@@ -104,19 +118,18 @@ bool HostWritableFile::StillInPlace() const {
   return ::stat(host_path_.c_str(), &info) == 0 && FileIdentity{info.st_dev, info.st_ino} == identity_;
 }
 
-bool HostWritableFile::WriteAll(std::string_view data) {
+std::error_code HostWritableFile::WriteAll(std::string_view data) {
   while (!data.empty()) {
     const ssize_t put = ::write(fd_.get(), data.data(), data.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      error_ = LastError();
-      return true;
+      return LastError();
     }
     data.remove_prefix(static_cast<std::size_t>(put));
     written_ += static_cast<std::uint64_t>(put);
   }
   if (write_back_) WriteBack();
-  return false;
+  return {};
 }
 
 void HostWritableFile::WriteBack() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/sys/background_sync.h"
+#include "platform/sys/background_writer.h"
 #include "platform/sys/file.h"
 #include "platform/sys/unique_fd.h"
 
@@ -44,14 +45,15 @@ class HostWritableFile final : public WritableFile {
   // For a file that will be synced: every few megabytes written are handed to
   // the disk at once, and every few more flushed to it on a thread of the
   // file's own (BackgroundSync), so that the disk works while the writer goes
-  // on and Sync has only the last of them to wait for.
-  void WriteBackAsItGoes() { write_back_ = true; }
+  // on and Sync has only the last of them to wait for. Called before the
+  // first Append, the bytes are also written on a thread (BackgroundWriter).
+  void WriteBackAsItGoes();
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  // Returns true on failure, with error_ set.
-  bool WriteAll(std::string_view data);
+  // On the thread that writes: the caller's, or the BackgroundWriter's.
+  std::error_code WriteAll(std::string_view data);
   // Starts the disk's work on what has been written since the last step.
   void WriteBack();
   std::error_code Flush();
@@ -62,11 +64,13 @@ class HostWritableFile final : public WritableFile {
   std::string buffer_;
   std::error_code error_;
   bool write_back_ = false;
+  // Touched only by the thread that writes.
   std::uint64_t written_ = 0;       // bytes written to the descriptor
   std::uint64_t written_back_ = 0;  // of which handed to the disk
   std::uint64_t flush_asked_ = 0;   // of which the background flush was asked for
-  // Declared after the descriptor: its thread ends before the descriptor closes.
+  // Declared after the descriptor: their threads end before it closes.
   BackgroundSync background_;
+  std::unique_ptr<BackgroundWriter> writer_;
 };
 
 std::unique_ptr<ReadableFile> OpenHostFileForReading(const std::string& host_path, std::error_code& error);
