@@ -1,5 +1,6 @@
 #include "product/xmlexport/date_text.h"
 
+#include <cstring>
 #include <optional>
 
 namespace velmora::xmlexport {
@@ -73,6 +74,25 @@ std::optional<velsys::CivilDateTime> BridgeDate(std::string_view text) {
   return when;
 }
 
+// A date BridgeDate accepts, written from its own digits: they are already
+// the ISO form's, with the zeros in front.
+char* WriteBridgeDate(char* out, std::string_view text, bool with_time) {
+  const char* const digits = text.data();
+  std::memcpy(out, digits + 6, 4);  // YYYY
+  out[4] = '-';
+  std::memcpy(out + 5, digits, 2);  // MM
+  out[7] = '-';
+  std::memcpy(out + 8, digits + 3, 2);  // DD
+  if (!with_time) return out + 10;
+  out[10] = 'T';
+  if (text.size() == 19) {
+    std::memcpy(out + 11, digits + 11, 8);  // hh:mm:ss
+  } else {
+    std::memcpy(out + 11, "00:00:00", 8);
+  }
+  return out + 19;
+}
+
 }  // namespace
 
 char* WriteIsoDate(char* out, velsys::AutomationDate date, bool with_time) {
@@ -81,7 +101,7 @@ char* WriteIsoDate(char* out, velsys::AutomationDate date, bool with_time) {
 }
 
 char* WriteIsoDateOfText(char* out, std::string_view text, bool with_time) {
-  if (const auto when = BridgeDate(text)) return WriteCivil(out, *when, with_time);
+  if (BridgeDate(text)) return WriteBridgeDate(out, text, with_time);
   const auto date = velsys::ParseDate(text);
   return date ? WriteIsoDate(out, *date, with_time) : nullptr;
 }
