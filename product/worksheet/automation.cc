@@ -8,8 +8,9 @@ namespace {
 // Calling a member of Nothing is run-time error 91.
 const CallResult kNothing{velcom::RuntimeErrorHr(91), "Object variable or With block variable not set"};
 
-// Up to this many arguments go on the stack; the product's calls take one or two.
-constexpr std::size_t kStackArguments = 8;
+// Up to this many arguments go on the stack (the product's calls take one or
+// two; a longer array costs its zeroing on every call).
+constexpr std::size_t kStackArguments = 4;
 
 CallResult InvokeReversed(IDispatch* object, DISPID id, velcom::WORD flags, std::span<velcom::VARIANT> reversed,
                           Variant* result, bool property_put) {

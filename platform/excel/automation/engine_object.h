@@ -79,6 +79,14 @@ class EngineObject : public velcom::IDispatch {
 
   velcom::ULONG references() const { return references_; }
 
+  // Gives an object nobody references (one from the engine's pool) its first
+  // reference. Unreferenced, it is the engine's alone and seen by no other
+  // thread, so a plain store does what an atomic increment would.
+  void TakeFirstReference() {
+    references_.store(1, std::memory_order_relaxed);
+    pin_ = engine_.shared_from_this();
+  }
+
  protected:
   Engine& engine() const { return engine_; }
   void OnUnused() {}

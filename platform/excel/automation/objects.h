@@ -108,6 +108,10 @@ class RangeObject final : public EngineObject<RangeObject> {
   RangeMode mode_ = RangeMode::kCells;
 };
 
+// A range object for `area` of `sheet` from the engine's pool, put into
+// `result` (when given) with its first reference.
+void ReturnNewRange(Engine& engine, velcom::VARIANT* result, std::size_t sheet, const Area& area, RangeMode mode);
+
 // Members a worksheet and the application (for its active sheet) share:
 // Range, Cells, Rows, Columns. `bound`: only this sheet's cells are reachable.
 velcom::HRESULT InvokeSheetMember(Engine& engine, std::size_t sheet, bool bound, velcom::DISPID id,
