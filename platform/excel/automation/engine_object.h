@@ -39,7 +39,15 @@ class EngineObject : public velcom::IDispatch {
   }
 
   velcom::ULONG Release() override {
-    const velcom::ULONG count = --references_;
+    velcom::ULONG count;
+    if (Derived::kOnlyHoldersAddReferences && references_.load(std::memory_order_acquire) == 1) {
+      // The caller holds the one reference there is, and only a holder can
+      // add another: nothing else can touch the count now.
+      references_.store(0, std::memory_order_relaxed);
+      count = 0;
+    } else {
+      count = --references_;
+    }
     if (count == 0) {
       static_cast<Derived*>(this)->OnUnused();
       // The engine may go with this reference, and this object with it.
@@ -90,6 +98,9 @@ class EngineObject : public velcom::IDispatch {
  protected:
   Engine& engine() const { return engine_; }
   void OnUnused() {}
+  // Whether a reference can only come from someone holding one already (the
+  // engine never hands the object out again while it is referenced).
+  static constexpr bool kOnlyHoldersAddReferences = false;
   static bool LeavesPutsQueued(velcom::DISPID, const CallArguments&) { return false; }
 
  private:

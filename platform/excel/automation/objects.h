@@ -89,6 +89,8 @@ class RangeObject final : public EngineObject<RangeObject> {
   velcom::HRESULT Call(velcom::DISPID id, const CallArguments& args, velcom::VARIANT* result,
                        velcom::EXCEPINFO* exception);
   void OnUnused() { engine().Recycle(this); }
+  // Handed out only from the pool, unreferenced (Engine::MakeRange).
+  static constexpr bool kOnlyHoldersAddReferences = true;
 
   void Reset(std::size_t sheet, const Area& area, RangeMode mode) {
     sheet_ = sheet;
