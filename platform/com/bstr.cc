@@ -58,8 +58,6 @@ void SysFreeString(BSTR text) {
   if (text != nullptr) std::free(PrefixOf(text));
 }
 
-UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : *PrefixOf(text) / sizeof(OLECHAR); }
-
 BSTR AllocFromUtf8(std::string_view text) {
   std::size_t ascii = 0;
   while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;

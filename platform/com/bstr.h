@@ -3,6 +3,8 @@
 // before it and a NUL follows the last unit. A null BSTR is the empty string.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +16,13 @@ namespace velcom {
 BSTR SysAllocString(const OLECHAR* text);
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
 void SysFreeString(BSTR text);
-UINT SysStringLen(BSTR text);
+// Inline: every read of a text argument asks for its length.
+inline UINT SysStringLen(BSTR text) {
+  if (text == nullptr) return 0;
+  std::uint32_t bytes;
+  std::memcpy(&bytes, reinterpret_cast<const char*>(text) - sizeof bytes, sizeof bytes);
+  return bytes / sizeof(OLECHAR);
+}
 
 // UTF-8 <-> UTF-16. Malformed input becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
