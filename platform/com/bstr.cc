@@ -1,5 +1,6 @@
 #include "platform/com/bstr.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -57,8 +58,6 @@ void SysFreeString(BSTR text) {
   if (text != nullptr) std::free(PrefixOf(text));
 }
 
-UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : *PrefixOf(text) / sizeof(OLECHAR); }
-
 BSTR AllocFromUtf8(std::string_view text) {
   std::size_t ascii = 0;
   while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
@@ -74,8 +73,13 @@ BSTR AllocFromUtf8(std::string_view text) {
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
-  // Most texts are ASCII: widen those in one pass without per-unit appends.
   std::u16string out(text.size(), u'\0');
+  out.resize(Utf8ToUtf16(text, out.data()));
+  return out;
+}
+
+std::size_t Utf8ToUtf16(std::string_view text, OLECHAR* out) {
+  // Most texts are ASCII: widen those in one pass without per-unit appends.
   std::size_t n = 0;
   std::size_t i = 0;
   while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) out[n++] = static_cast<char16_t>(text[i++]);
@@ -114,8 +118,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     }
     i += extra + 1;
   }
-  out.resize(n);
-  return out;
+  return n;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
@@ -136,6 +139,27 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     AppendUtf8(out, c);
   }
   return out;
+}
+
+bool ReusableBstr::Reserve(std::size_t units) {
+  if (p_ != nullptr && units <= capacity_) return true;
+  const std::size_t capacity = std::max<std::size_t>(units, 2 * capacity_);
+  BSTR grown = SysAllocStringLen(nullptr, static_cast<UINT>(capacity));
+  if (grown == nullptr) return false;
+  SysFreeString(std::exchange(p_, grown));
+  capacity_ = capacity;
+  return true;
+}
+
+void ReusableBstr::SetLength(std::size_t units) {
+  *PrefixOf(p_) = static_cast<std::uint32_t>(units * sizeof(OLECHAR));
+  p_[units] = 0;
+}
+
+BSTR ReusableBstr::AssignUtf8(std::string_view text) {
+  if (!Reserve(text.size())) return nullptr;
+  SetLength(Utf8ToUtf16(text, p_));
+  return p_;
 }
 
 }  // namespace velcom

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ CallResult Get(IDispatch* object, std::u16string_view name, Variant* result, std
 CallResult Put(IDispatch* object, DISPID id, const Variant& value);
 CallResult Put(IDispatch* object, std::u16string_view name, const Variant& value);
 CallResult Call(IDispatch* object, DISPID id, std::initializer_list<Variant> args = {}, Variant* result = nullptr);
+// The same with arguments the caller keeps and frees (a loop of calls can
+// reuse their storage).
+CallResult Get(IDispatch* object, DISPID id, Variant* result, std::span<const velcom::VARIANT> args);
+CallResult Put(IDispatch* object, DISPID id, const velcom::VARIANT& value);
 
 // A property that holds an object, as that object's IDispatch.
 CallResult GetObject(IDispatch* object, std::u16string_view name, ComPtr<IDispatch>* result,

@@ -54,10 +54,19 @@ int NextRecord(acquire::RecordFileReader& reader, const std::string& file_name, 
 RowWriter::RowWriter(velcom::IDispatch* worksheet) : worksheet_(worksheet) { IdOf(worksheet, u"Range", &range_id_); }
 
 void RowWriter::SetCell(std::int32_t row, int column, std::string_view value) {
+  char text[kCellAddressRoom];
+  velcom::VARIANT address{};
+  address.vt = velcom::VT_BSTR;
+  address.bstrVal = address_.AssignUtf8({text, WriteCellAddress(column, row, text)});
+  if (address.bstrVal == nullptr) return;  // no memory for the text: as a refused call
   Variant range;
-  if (!Get(worksheet_, range_id_, &range, {Variant::String(CellAddress(column, row))}).ok()) return;
+  if (!Get(worksheet_, range_id_, &range, std::span<const velcom::VARIANT>(&address, 1)).ok()) return;
   if (range.vt() != velcom::VT_DISPATCH || range.get()->pdispVal == nullptr) return;
-  Put(range.get()->pdispVal, kDispidValue, Variant::String(value));
+  velcom::VARIANT text_value{};
+  text_value.vt = velcom::VT_BSTR;
+  text_value.bstrVal = value_.AssignUtf8(value);
+  if (text_value.bstrVal == nullptr) return;
+  Put(range.get()->pdispVal, kDispidValue, text_value);
 }
 
 void RowWriter::WriteRow(std::int32_t row, std::string_view record) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/bstr.h"
 #include "platform/com/interfaces.h"
 #include "platform/sys/env.h"
 
@@ -31,6 +32,9 @@ class RowWriter {
  private:
   velcom::IDispatch* worksheet_;
   velcom::DISPID range_id_ = velcom::DISPID_UNKNOWN;  // looked up once
+  // The address and value arguments, refilled for every cell.
+  velcom::ReusableBstr address_;
+  velcom::ReusableBstr value_;
 };
 
 struct LoadContext {

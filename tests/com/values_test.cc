@@ -66,6 +66,21 @@ TEST(Bstr, Utf8AndUtf16ConvertBothWays) {
   EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
 }
 
+TEST(ReusableBstr, EachTextReplacesTheLastWhateverItsLength) {
+  // Longer, shorter, empty and longer again: each reads back whole with its
+  // own length and a NUL after it, as a BSTR made for it alone would.
+  const std::string texts[] = {
+      "B7", "caf\xC3\xA9 au lait", "", "XFD1048576", "a\xFF", "\xF0\x9F\x98\x80", std::string(300, 'x'), "A1"};
+  ReusableBstr reused;
+  for (const std::string& text : texts) {
+    const BSTR b = reused.AssignUtf8(text);
+    ASSERT_NE(b, nullptr) << text;
+    EXPECT_EQ(View(b), Utf8ToUtf16(text)) << text;
+    EXPECT_EQ(b[SysStringLen(b)], u'\0') << text;
+    EXPECT_EQ(reused.get(), b);
+  }
+}
+
 struct Conversion {
   Variant from;
   VARTYPE to;

@@ -39,7 +39,15 @@ class EngineObject : public velcom::IDispatch {
   }
 
   velcom::ULONG Release() override {
-    const velcom::ULONG count = --references_;
+    velcom::ULONG count;
+    if (Derived::kOnlyHoldersAddReferences && references_.load(std::memory_order_acquire) == 1) {
+      // The caller holds the one reference there is, and only a holder can
+      // add another: nothing else can touch the count now.
+      references_.store(0, std::memory_order_relaxed);
+      count = 0;
+    } else {
+      count = --references_;
+    }
     if (count == 0) {
       static_cast<Derived*>(this)->OnUnused();
       // The engine may go with this reference, and this object with it.
@@ -79,9 +87,20 @@ class EngineObject : public velcom::IDispatch {
 
   velcom::ULONG references() const { return references_; }
 
+  // Gives an object nobody references (one from the engine's pool) its first
+  // reference. Unreferenced, it is the engine's alone and seen by no other
+  // thread, so a plain store does what an atomic increment would.
+  void TakeFirstReference() {
+    references_.store(1, std::memory_order_relaxed);
+    pin_ = engine_.shared_from_this();
+  }
+
  protected:
   Engine& engine() const { return engine_; }
   void OnUnused() {}
+  // Whether a reference can only come from someone holding one already (the
+  // engine never hands the object out again while it is referenced).
+  static constexpr bool kOnlyHoldersAddReferences = false;
   static bool LeavesPutsQueued(velcom::DISPID, const CallArguments&) { return false; }
 
  private:

@@ -89,6 +89,8 @@ class RangeObject final : public EngineObject<RangeObject> {
   velcom::HRESULT Call(velcom::DISPID id, const CallArguments& args, velcom::VARIANT* result,
                        velcom::EXCEPINFO* exception);
   void OnUnused() { engine().Recycle(this); }
+  // Handed out only from the pool, unreferenced (Engine::MakeRange).
+  static constexpr bool kOnlyHoldersAddReferences = true;
 
   void Reset(std::size_t sheet, const Area& area, RangeMode mode) {
     sheet_ = sheet;
@@ -107,6 +109,10 @@ class RangeObject final : public EngineObject<RangeObject> {
   Area area_;
   RangeMode mode_ = RangeMode::kCells;
 };
+
+// A range object for `area` of `sheet` from the engine's pool, put into
+// `result` (when given) with its first reference.
+void ReturnNewRange(Engine& engine, velcom::VARIANT* result, std::size_t sheet, const Area& area, RangeMode mode);
 
 // Members a worksheet and the application (for its active sheet) share:
 // Range, Cells, Rows, Columns. `bound`: only this sheet's cells are reachable.

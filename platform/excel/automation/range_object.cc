@@ -53,6 +53,15 @@ std::string Address(const Area& area, const GridSize& grid) {
 
 const std::span<const MemberName> RangeObject::kMembers = kRangeMembers;
 
+void ReturnNewRange(Engine& engine, VARIANT* result, std::size_t sheet, const Area& area, RangeMode mode) {
+  if (result == nullptr) return;
+  RangeObject& range = engine.MakeRange(sheet, area, mode);
+  range.TakeFirstReference();
+  ReturnEmpty(result);
+  result->vt = velcom::VT_DISPATCH;
+  result->pdispVal = &range;
+}
+
 HRESULT RangeObject::Item(const CallArguments& args, RangeMode mode, VARIANT* result, EXCEPINFO* exception) {
   const GridSize& grid = engine().grid();
   if (args.size() < 1 || args.size() > 2) return DISP_E_BADPARAMCOUNT;
@@ -94,7 +103,7 @@ HRESULT RangeObject::Item(const CallArguments& args, RangeMode mode, VARIANT* re
     item = Area{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column),
                 static_cast<std::uint32_t>(column)};
   }
-  if (result != nullptr) ReturnObject(result, &engine().MakeRange(sheet_, item, mode));
+  ReturnNewRange(engine(), result, sheet_, item, mode);
   return S_OK;
 }
 
@@ -180,7 +189,7 @@ HRESULT RangeObject::Call(DISPID id, const CallArguments& args, VARIANT* result,
                              : id == dispid::kColumns ? RangeMode::kColumns
                                                       : RangeMode::kCells;
       if (args.size() > 0) return Item(args, mode, result, exception);
-      if (result != nullptr) ReturnObject(result, &engine.MakeRange(sheet_, area_, mode));
+      ReturnNewRange(engine, result, sheet_, area_, mode);
       return S_OK;
     }
     case dispid::kDelete: return Delete(args, result);

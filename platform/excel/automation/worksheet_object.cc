@@ -53,7 +53,7 @@ std::optional<std::uint32_t> Position(const VARIANT& value, std::uint32_t limit,
 }
 
 HRESULT ReturnRange(Engine& engine, VARIANT* result, std::size_t sheet, const Area& area, RangeMode mode) {
-  if (result != nullptr) ReturnObject(result, &engine.MakeRange(sheet, area, mode));
+  ReturnNewRange(engine, result, sheet, area, mode);
   return S_OK;
 }
 

@@ -23,7 +23,13 @@ struct CallError {
 // The object model's usual failure ("application-defined or object-defined error").
 inline constexpr velcom::HRESULT kObjectError = velcom::Hr(0x800A03EC);
 
-class CellValues {
+// The size of the cache lines that two threads writing the same one fight over.
+inline constexpr std::size_t kCacheLine = 64;
+
+// On cache lines of its own: the owner's first line holds the engine's
+// reference counts, which the caller's thread updates for every cell, while
+// the queue's thread reads the members here for every put it stores.
+class alignas(kCacheLine) CellValues {
  public:
   explicit CellValues(Workbook& workbook);
 
@@ -47,16 +53,14 @@ class CellValues {
   void StoreText(std::size_t sheet, std::uint32_t row, std::uint32_t column, std::u16string_view text);
 
   Workbook& workbook_;
-  // Used by one thread at a time (the queue's, or the caller's once settled),
-  // and kept off the cache lines of the owner, whose reference counts the
-  // caller's thread updates all the time.
+  // Used by one thread at a time (the queue's, or the caller's once settled).
   struct Buffers {
     std::string utf8;
     std::string scratch;
   };
   std::unique_ptr<Buffers> buffers_;
-  std::string formula_check_;  // the caller's own
-  QueuedPuts queued_;          // last: its thread stops before the buffers go
+  alignas(kCacheLine) std::string formula_check_;  // the caller's own, written as it checks a formula
+  QueuedPuts queued_;                              // last: its thread stops before the buffers go
 };
 
 }  // namespace velexcel

@@ -31,15 +31,24 @@ void QueuedPuts::Add(std::size_t sheet, std::uint32_t row, std::uint32_t column,
 void QueuedPuts::Hand() {
   if (filling_.entries.empty()) return;
   if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+  Batch handed;
   {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return waiting_.size() < kBatchesInFlight; });
-    waiting_.push_back(std::move(filling_));
-    filling_ = Batch{};
     if (!spare_.empty()) {
-      filling_ = std::move(spare_.back());
+      handed = std::move(spare_.back());
       spare_.pop_back();
     }
+  }
+  // The thread gets a copy: the batch being filled stays this thread's, its
+  // lines in this core's cache, so a put's stores never wait for another core
+  // to give a line back (which every atomic operation after them would wait
+  // for too).
+  handed.entries.assign(filling_.entries.begin(), filling_.entries.end());
+  handed.texts.assign(filling_.texts);
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(handed));  // still room: only this thread adds
   }
   ready_.notify_one();
   filling_.entries.clear();

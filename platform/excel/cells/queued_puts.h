@@ -44,6 +44,7 @@ class QueuedPuts {
     std::vector<Entry> entries;
     std::u16string texts;
   };
+  static constexpr std::size_t kLineSize = 64;  // a cache line
   static constexpr std::size_t kBatchEntries = 2048;
   static constexpr std::size_t kBatchesInFlight = 8;  // bounds what waits: about 16,000 puts
 
@@ -51,11 +52,14 @@ class QueuedPuts {
   void Work();
   void StoreAll(const Batch& batch);
 
+  // Read by the queue's thread for every put it stores.
   const Store store_;
   const bool threaded_;
-  Batch filling_;
+  // Written by the caller's thread for every put: kept off the cache line
+  // above and off the ones the two threads share for every batch.
+  alignas(kLineSize) Batch filling_;
   bool handed_ = false;  // batches went to the thread since the last Settle
-  std::thread thread_;
+  alignas(kLineSize) std::thread thread_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a batch waits, or the queue stops
   std::condition_variable done_;   // a batch is stored

@@ -3,6 +3,8 @@
 // shared strings, styles, workbook part and package indexes are written
 // anew. libzip writes the package to a temporary file beside the target and
 // renames it over the target only when every part is in place.
+#include <sched.h>
+
 #include <algorithm>
 #include <set>
 #include <thread>
@@ -21,6 +23,17 @@ namespace {
 
 constexpr int kCompressionLevel = 1;  // big sheets must compress fast; the ratio barely moves above 1
 constexpr std::uint32_t kUnused = 0xFFFFFFFFu;
+// Deflate workers: one a core this process may run on, at most this many
+// (each keeps two blocks of about 1 MiB in flight).
+constexpr unsigned kMostDeflateThreads = 12;
+
+unsigned DeflateThreads() {
+  unsigned cores = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
+  return std::clamp(cores, 1u, kMostDeflateThreads);
+}
 constexpr char kDeclaration[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 
 // The compressed bytes of one generated part, served to libzip as already
@@ -153,7 +166,7 @@ class WorkbookSaver {
         target_(target),
         memory_(memory),
         scratch_(memory ? ScratchFile(ScratchFile::InMemory{}) : ScratchFile(target.parent_path())),
-        pool_(kCompressionLevel, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)),
+        pool_(kCompressionLevel, DeflateThreads()),
         stale_(workbook) {}
 
   void Run();
