@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace halyard {
 namespace {
@@ -53,8 +54,20 @@ CharClass ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
 constexpr std::size_t kLongestNumberWord = std::ranges::max(kNumberWords, {}, &std::string_view::size).size();
 
+// For each letter, the lengths of the words above that begin with it, one
+// bit each: most words of a text begin otherwise or are of another length,
+// and are settled by one test.
+constexpr std::array<std::uint32_t, 26> kNumberWordLengths = [] {
+  std::array<std::uint32_t, 26> lengths{};
+  for (std::string_view w : kNumberWords) lengths[static_cast<std::size_t>(w.front() - 'a')] |= 1u << w.size();
+  return lengths;
+}();
+static_assert(kLongestNumberWord < 32);
+
+// `word` is letters only.
 bool IsNumberWord(std::string_view word) {
   if (word.size() > kLongestNumberWord) return false;
+  if ((kNumberWordLengths[static_cast<std::size_t>(Lower(word.front()) - 'a')] >> word.size() & 1) == 0) return false;
   return std::ranges::any_of(kNumberWords, [&](std::string_view w) { return EqualsIgnoringCase(word, w); });
 }
 
