@@ -14,15 +14,16 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
   return text.size() == lower.size() && std::ranges::equal(text, lower, [](char a, char b) { return Lower(a) == b; });
 }
 
-// A leading character that makes the text a formula, or (the apostrophe) a
-// text without its first character.
-constexpr std::string_view kFormulaStarts = "=+-@'";
+// A leading character that makes the text a formula ("=+-@"), or (the
+// apostrophe) a text without its first character.
+bool IsFormulaStart(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\''; }
 
 // Texts a spreadsheet reads as a constant that is not text.
 constexpr std::array<std::string_view, 9> kConstants = {
     "true", "false", "#null!", "#div/0!", "#value!", "#ref!", "#name?", "#num!", "#n/a",
 };
-constexpr std::size_t kShortestConstant = 4, kLongestConstant = 7;
+constexpr std::size_t kShortestConstant = std::ranges::min(kConstants, {}, &std::string_view::size).size();
+constexpr std::size_t kLongestConstant = std::ranges::max(kConstants, {}, &std::string_view::size).size();
 
 // Punctuation that numbers, dates and times are written with.
 constexpr std::string_view kNumberPunctuation = " \t.,:/-+$%()";
@@ -108,7 +109,7 @@ bool SpreadsheetWouldRetype(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   if (text.empty()) return false;
-  if (kFormulaStarts.find(text.front()) != std::string_view::npos) return true;
+  if (IsFormulaStart(text.front())) return true;
   return IsConstant(text) || MayReadAsNumberOrDate(text);
 }
 

@@ -75,12 +75,15 @@ void AppendUsDate(std::string_view iso, std::string& out) {
 
 void AppendValue(const Statement& row, int column, ValueKind kind, std::string& out) {
   sqlite3_value* const value = row.Value(column);
-  if (sqlite3_value_type(value) == SQLITE_NULL) return;
+  // A NULL has no text: it writes what an empty text writes, nothing, so
+  // texts and dates need no look at the type first.
   const auto text = [value] {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
     if (bytes == nullptr) return std::string_view{};
     return std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value)));
   };
+  const bool has_text = kind == ValueKind::kText || kind == ValueKind::kDate || kind == ValueKind::kDateTime;
+  if (!has_text && sqlite3_value_type(value) == SQLITE_NULL) return;
   switch (kind) {
     case ValueKind::kText: AppendText(text(), out); break;
     case ValueKind::kInteger: {
