@@ -1,6 +1,7 @@
 // A large transaction list is stepped in runs of dates, each on a connection
 // of its own: the runs put one after the other must give exactly the rows one
 // statement gives, whatever the company file holds and whatever the settings.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -44,12 +45,19 @@ TEST_F(ExportRuns, RunsGiveTheRowsOfOneStatement) {
       {"--detail", "detailOnly", "--subset", "allSalesDetail", "--name-type-filter", "customer"},
       {"--query", "kvTransactionListGeneralCashBasis", "--source-account-filter", "checking"},
       {"--subtotal", "summaryRows", "--fields", "Account", "--sum-fields", "Amount"},
+      // Ranges within the company's dates: the first and the last run end
+      // where the range does.
+      {"--from", "2025-03-15", "--to", "2025-09-14"},
+      {"--from", "2025-04-04", "--to", "2025-08-20", "--query", "kvPayrollList"},
+      {"--from", "2025-02-01", "--to", "2025-10-31", "--query", "kvTransactionListGeneralCashBasis"},
   };
   const std::string log = dir_ / "spills.log";
   const char* asan = std::getenv("ASAN_OPTIONS");
   int n = 0;
   for (const auto& settings : cases) {
-    std::vector<std::string> args = {"text", "--from", "2025-01-01", "--to", "2025-12-31"};
+    std::vector<std::string> args = {"text"};
+    if (std::ranges::find(settings, "--from") == settings.end())
+      args.insert(args.end(), {"--from", "2025-01-01", "--to", "2025-12-31"});
     args.insert(args.end(), settings.begin(), settings.end());
     std::string label;
     for (const std::string& a : settings) label += a + " ";

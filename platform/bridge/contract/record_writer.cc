@@ -18,7 +18,38 @@ void JoinFields(std::span<const Text> fields, std::string& joined) {
   }
 }
 
+// Writes the length of the text converted into the code page at `start` of
+// `record` before it and scrambles the text.
+std::error_code LengthAndScramble(std::string& record, std::size_t start) {
+  const std::size_t length = record.size() - start - kRecordLengthBytes;
+  if (length == 0) return std::make_error_code(std::errc::invalid_argument);
+  if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    return std::make_error_code(std::errc::value_too_large);
+  }
+  char* const at = record.data() + start;
+  for (std::size_t i = 0; i < kRecordLengthBytes; ++i) at[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+  ApplyKeyStream(at + kRecordLengthBytes, at + kRecordLengthBytes, length, 0);
+  return {};
+}
+
 }  // namespace
+
+std::error_code SealRecord(std::string& buffer, std::size_t start, const velsys::CodePage& page) {
+  const std::string_view text = std::string_view(buffer).substr(start + kRecordLengthBytes);
+  // ASCII is the same in every code page; only other texts are converted.
+  if (velsys::AsciiPrefixLength(text) != text.size()) {
+    const std::string utf8(text);
+    buffer.resize(start + kRecordLengthBytes);
+    page.AppendAnsi(utf8, buffer);
+    if (auto e = LengthAndScramble(buffer, start)) {
+      buffer.resize(start + kRecordLengthBytes);
+      buffer += utf8;
+      return e;
+    }
+    return {};
+  }
+  return LengthAndScramble(buffer, start);
+}
 
 RecordFileWriter::RecordFileWriter(std::unique_ptr<velsys::WritableFile> file, const velsys::CodePage& page)
     : file_(std::move(file)), page_(page) {}
@@ -34,14 +65,7 @@ std::error_code RecordFileWriter::WriteRecord(std::string_view text) {
   if (error_) return error_;
   record_.assign(kRecordLengthBytes, '\0');
   page_.AppendAnsi(text, record_);
-  const std::size_t length = record_.size() - kRecordLengthBytes;
-  if (length == 0) return std::make_error_code(std::errc::invalid_argument);
-  if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    return std::make_error_code(std::errc::value_too_large);
-  }
-  for (std::size_t i = 0; i < kRecordLengthBytes; ++i) record_[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
-  char* const text_bytes = record_.data() + kRecordLengthBytes;
-  ApplyKeyStream(text_bytes, text_bytes, length, 0);
+  if (auto e = LengthAndScramble(record_, 0)) return e;
   error_ = file_->Append(record_);
   return error_;
 }

@@ -39,4 +39,12 @@ class RecordFileWriter {
   std::error_code error_;
 };
 
+// Makes the UTF-8 text that follows kRecordLengthBytes bytes kept for the
+// length at `start` of `buffer`, up to its end, into the record
+// RecordFileWriter::WriteRecord writes for it, in place: the text in the code
+// page, its length before it, scrambled. So a writer of many records can
+// build each where it goes. Refuses what WriteRecord refuses, leaving the
+// buffer as it was.
+std::error_code SealRecord(std::string& buffer, std::size_t start, const velsys::CodePage& page);
+
 }  // namespace halyard::contract

@@ -45,6 +45,10 @@ class Statement {
   std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_.get(), column); }
   double Real(int column) const { return sqlite3_column_double(stmt_.get(), column); }
   int Type(int column) const { return sqlite3_column_type(stmt_.get(), column); }
+  // The column's value as it stands, for reading its type and contents with
+  // the sqlite3_value_* calls: one lookup of the column in place of one per
+  // call. Good until the next step, and only on the statement's own thread.
+  sqlite3_value* Value(int column) const { return sqlite3_column_value(stmt_.get(), column); }
 
  private:
   struct Finalize {

@@ -17,8 +17,6 @@
 namespace halyard {
 namespace {
 
-using contract::RecordFileWriter;
-
 constexpr velcom::HRESULT kDiskFull = velcom::Hr(0x80070070);
 constexpr velcom::HRESULT kWriteFault = velcom::Hr(0x8007001D);
 
@@ -56,38 +54,37 @@ std::unique_ptr<SpillFile> OpenSpill(const std::string& directory) {
   return spill;
 }
 
+// Records are built where they go, in a block that goes to the spill whole.
+constexpr std::size_t kBlockSize = 1 << 20;
+
 // Writes every row of `select` into `spill`; gives up quietly when `stop` is
 // set (another run failed). Returns the number of rows.
 std::int64_t WriteRows(Statement& select, const BuiltQuery& query, SpillFile& spill, const velsys::CodePage& page,
                        const std::atomic<bool>* stop = nullptr) {
-  // The writer owns its file; the spill stays with the caller for the copy.
-  class Borrowed final : public velsys::WritableFile {
-   public:
-    explicit Borrowed(SpillFile& to) : to_(to) {}
-    std::error_code Append(std::string_view data) override { return to_.Append(data); }
-    std::error_code Close() override { return to_.Close(); }
-
-   private:
-    SpillFile& to_;
-  };
-  RecordFileWriter rows(std::make_unique<Borrowed>(spill), page);
   const int columns = static_cast<int>(query.kinds.size());
-  std::string record;
+  std::string block;
+  block.reserve(kBlockSize + (kBlockSize >> 2));
   std::int64_t count = 0;
   while (select.Step()) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
-    record.clear();
+    const std::size_t start = block.size();
+    block.append(contract::kRecordLengthBytes, '\0');
     for (int c = 0; c < columns; ++c) {
-      if (c) record.push_back(contract::kFieldSeparator);
-      AppendValue(select, c, query.kinds[c], record);
+      if (c) block.push_back(contract::kFieldSeparator);
+      AppendValue(select, c, query.kinds[c], block);
     }
     // A record of one empty field cannot be told from the end of the file:
     // the empty string literal keeps it apart and reads as an empty text.
-    if (record.empty()) record = "=\"\"";
-    if (auto e = rows.WriteRecord(record)) WriteFailed(e);
+    if (block.size() == start + contract::kRecordLengthBytes) block += "=\"\"";
+    if (auto e = contract::SealRecord(block, start, page)) WriteFailed(e);
     ++count;
+    if (block.size() >= kBlockSize) {
+      if (auto e = spill.Append(block)) WriteFailed(e);
+      block.clear();
+    }
   }
-  if (auto e = rows.Close()) WriteFailed(e);
+  if (auto e = spill.Append(block)) WriteFailed(e);
+  if (auto e = spill.Close()) WriteFailed(e);
   return count;
 }
 

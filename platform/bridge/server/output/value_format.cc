@@ -74,20 +74,29 @@ void AppendUsDate(std::string_view iso, std::string& out) {
 }
 
 void AppendValue(const Statement& row, int column, ValueKind kind, std::string& out) {
-  if (row.IsNull(column)) return;
+  sqlite3_value* const value = row.Value(column);
+  // A NULL has no text: it writes what an empty text writes, nothing, so
+  // texts and dates need no look at the type first.
+  const auto text = [value] {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (bytes == nullptr) return std::string_view{};
+    return std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+  };
+  const bool has_text = kind == ValueKind::kText || kind == ValueKind::kDate || kind == ValueKind::kDateTime;
+  if (!has_text && sqlite3_value_type(value) == SQLITE_NULL) return;
   switch (kind) {
-    case ValueKind::kText: AppendText(row.Text(column), out); break;
+    case ValueKind::kText: AppendText(text(), out); break;
     case ValueKind::kInteger: {
       char buffer[24];
-      const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, row.Int(column));
+      const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_value_int64(value));
       out.append(buffer, end);
       break;
     }
-    case ValueKind::kNumber: AppendNumber(row.Real(column), out); break;
-    case ValueKind::kMoney: AppendMoney(row.Real(column), out); break;
+    case ValueKind::kNumber: AppendNumber(sqlite3_value_double(value), out); break;
+    case ValueKind::kMoney: AppendMoney(sqlite3_value_double(value), out); break;
     case ValueKind::kDate:
-    case ValueKind::kDateTime: AppendUsDate(row.Text(column), out); break;
-    case ValueKind::kBoolean: out += row.Int(column) != 0 ? "True" : "False"; break;
+    case ValueKind::kDateTime: AppendUsDate(text(), out); break;
+    case ValueKind::kBoolean: out += sqlite3_value_int64(value) != 0 ? "True" : "False"; break;
   }
 }
 

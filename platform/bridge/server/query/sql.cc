@@ -91,7 +91,8 @@ class Builder {
     if (!summary_rows_ && !q_.run_key.empty()) {
       out.run_key = q_.run_key;
       out.run_samples = q_.run_samples;
-      out.filtered_sql = body + (where_.empty() ? " WHERE " : " AND ");
+      out.filtered_sql = select + " " + Dated(q_.from) + run_where_ + (run_where_.empty() ? " WHERE " : " AND ");
+      out.run_key_is_range_date = run_key_is_range_date_;
       out.order_by = OrderBy();
     }
     out.bindings = std::move(bindings_);
@@ -157,7 +158,12 @@ class Builder {
     }
   }
 
-  void Condition(const std::string& condition) { where_ += (where_.empty() ? " WHERE " : " AND ") + condition; }
+  // A condition of the select, and of the runs' selects in `run_form` when
+  // that is not empty.
+  void Condition(const std::string& condition, const std::string& run_form = {}) {
+    where_ += (where_.empty() ? " WHERE " : " AND ") + condition;
+    run_where_ += (run_where_.empty() ? " WHERE " : " AND ") + (run_form.empty() ? condition : run_form);
+  }
   void Bound(const std::string& condition, const char* name, std::string value) {
     Condition(condition);
     bindings_.push_back({name, std::move(value)});
@@ -168,7 +174,18 @@ class Builder {
     bindings_.push_back({":low", o_.low_date});
     bindings_.push_back({":high", o_.high_date});
     bindings_.push_back({":week_start", std::int64_t{o_.week_start}});  // of the WEEK_START column
-    if (!q_.date_column.empty()) Condition(Dated(q_.date_column) + " BETWEEN :low AND :high");
+    if (!q_.date_column.empty()) {
+      const std::string date = Dated(q_.date_column);
+      // SQLite walks an index by one pair of bounds. A run that kept the
+      // range's bounds for that would walk the whole range and pass over
+      // the rows outside the run: so in a run's select, when the range is on
+      // the run key, the range (the same comparison, "+" only keeps it off
+      // the index) only filters, and the run's bounds, within the range
+      // (SelectRun), walk the index.
+      run_key_is_range_date_ = date == q_.run_key;
+      const std::string range = date + " BETWEEN :low AND :high";
+      Condition(range, run_key_is_range_date_ ? "+" + range : std::string());
+    }
     if (q_.transactions) {
       if (o_.cash_basis || o_.posting == PostingFilter::kPosting) Condition("t.is_posting = 1");
       if (!o_.cash_basis && o_.posting == PostingFilter::kNonPosting) Condition("t.is_posting = 0");
@@ -225,6 +242,8 @@ class Builder {
   bool summary_rows_ = false;
   std::vector<Column> columns_;
   std::string where_;
+  std::string run_where_;
+  bool run_key_is_range_date_ = false;
   std::vector<Binding> bindings_;
 };
 
@@ -237,10 +256,16 @@ BuiltQuery BuildQuery(Database& db, const QueryOptions& options) {
 }
 
 std::string SelectRun(const BuiltQuery& query, bool from, bool before) {
+  if (!from && !before) return query.select_sql;
+  // The first and the last run end where the query's range does, when that
+  // is on the key: the rows outside it are not in the query.
   std::string range;
-  if (from) range = query.run_key + " >= :run_from";
-  if (before) range += (range.empty() ? "" : " AND ") + query.run_key + " < :run_before";
-  if (range.empty()) return query.select_sql;
+  if (from)
+    range = query.run_key + " >= :run_from";
+  else if (query.run_key_is_range_date)
+    range = query.run_key + " >= :low";
+  const char* const upper = before ? " < :run_before" : query.run_key_is_range_date ? " <= :high" : nullptr;
+  if (upper != nullptr) range += (range.empty() ? "" : " AND ") + query.run_key + upper;
   return query.filtered_sql + range + " ORDER BY " + query.order_by;
 }
 

@@ -31,6 +31,9 @@ struct BuiltQuery {
   std::string run_samples;
   std::string filtered_sql;
   std::string order_by;
+  // Whether the run key is the column of the query's own date range: the
+  // runs then bound it by the range where they have no bound of their own.
+  bool run_key_is_range_date = false;
 };
 
 // Throws velcom::CallFailure for a field the query does not have or a sum over a
