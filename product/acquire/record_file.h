@@ -134,9 +134,20 @@ inline Field NextField(std::string_view record, std::size_t start) {
     return Field{{first, static_cast<std::size_t>(nul - first)}, static_cast<std::size_t>(nul - record.data()) + 2};
   };
 #if defined(__SSE2__)
-  // Thirty-two bytes at a time, then sixteen: nearly every field ends within
-  // the first chunk, so that the branch on it is hardly ever mispredicted.
+  // The first thirty-two bytes at once, then sixteen at a time: nearly every
+  // field ends within the first chunk (names and account names often run past
+  // sixteen bytes), so that the branch on it is hardly ever mispredicted.
   const __m128i zero = _mm_setzero_si128();
+  if (end - p >= 32) {
+    const auto lo = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero)));
+    const auto hi = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero)));
+    const unsigned nuls = lo | hi << 16;
+    if (nuls != 0) [[likely]]
+      return found(p + std::countr_zero(nuls));
+    p += 32;
+  }
   for (; end - p >= 16; p += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)));

@@ -354,6 +354,30 @@ TEST(AcquireNextField, SplitsAtNul) {
   }
 }
 
+TEST(AcquireNextField, FindsTheNextNulFromAnyStartInALongRecord) {
+  // Long records are searched in chunks of several sizes, and near their end
+  // in the last chunk: every start and every place of up to two NULs must
+  // agree with a plain search.
+  for (std::size_t size : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 63u, 64u, 65u, 100u}) {
+    for (std::size_t gap : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u}) {
+      for (std::size_t place = 0; place <= size; ++place) {
+        std::string record(size, 'f');
+        if (place < size) record[place] = '\0';
+        if (gap != 0 && place + gap < size) record[place + gap] = '\0';
+        for (std::size_t start = 1; start <= size + 1; ++start) {
+          const std::size_t nul = record.find('\0', start - 1);
+          const std::size_t end = nul == std::string::npos ? size : nul;
+          const Field field = NextField(record, start);
+          ASSERT_EQ(field.text, std::string_view(record).substr(start - 1, end - (start - 1)))
+              << size << " " << gap << " " << place << " " << start;
+          ASSERT_EQ(field.next, nul == std::string::npos ? 0 : nul + 2)
+              << size << " " << gap << " " << place << " " << start;
+        }
+      }
+    }
+  }
+}
+
 TEST(AcquireNextField, LoopGivesEveryFieldIncludingTheEmptyLastOne) {
   const std::string record("x\0y\0", 4);
   std::vector<std::string> fields;
