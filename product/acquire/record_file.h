@@ -134,9 +134,28 @@ inline Field NextField(std::string_view record, std::size_t start) {
     return Field{{first, static_cast<std::size_t>(nul - first)}, static_cast<std::size_t>(nul - record.data()) + 2};
   };
 #if defined(__SSE2__)
-  // The first thirty-two bytes at once, then sixteen at a time: nearly every
-  // field ends within the first chunk (names and account names often run past
-  // sixteen bytes), so that the branch on it is hardly ever mispredicted.
+  // Each field waits on the one before it, so what counts is how soon the
+  // first NUL is known. The first sixteen bytes are tested as two words in
+  // general registers, which load sooner than a vector; then the next
+  // thirty-two at once, then sixteen at a time. Nearly every field ends within
+  // the first two rounds (names and account names often run past sixteen
+  // bytes), so that the branches on them are hardly ever mispredicted.
+  const auto nul_flags = [](const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+  };
+  if (end - p >= 16) {
+    const std::uint64_t low = nul_flags(p), high = nul_flags(p + 8);
+    if ((low | high) != 0) [[likely]] {
+      // The lowest flag of a word is its first NUL; a word without a NUL has
+      // no flag at all.
+      const unsigned bit =
+          low != 0 ? static_cast<unsigned>(std::countr_zero(low)) : 64u + static_cast<unsigned>(std::countr_zero(high));
+      return found(p + bit / 8);
+    }
+    p += 16;
+  }
   const __m128i zero = _mm_setzero_si128();
   if (end - p >= 32) {
     const auto lo = static_cast<unsigned>(
