@@ -23,6 +23,7 @@
 #include "platform/sys/env.h"
 #include "platform/sys/file.h"
 #include "platform/sys/runtime_error.h"
+#include "product/acquire/aligned_buffer.h"
 
 namespace velmora::acquire {
 
@@ -40,17 +41,29 @@ inline constexpr int kBytesAfterZeroLength = velsys::kErrBadRecordLength;
 // handles text, or left in the file's code page for an output in that page.
 enum class RecordText { kUtf8, kCodePage };
 
+// Whether a reader reads its file ahead on a thread of its own (read_ahead.h).
+enum class ReadAheadUse { kNever, kForLargeFiles, kAlways };
+
+class ReadAhead;
+
 // Reads records one by one through a buffer, so that memory stays bounded by
 // the largest record whatever the size of the file.
 class RecordFileReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+  // Below this, starting a thread costs more than the overlap it brings.
+  static constexpr std::uint64_t kReadAheadFrom = 8 * kDefaultBufferSize;
 
   // buffer_size (at least 1) is how much is read from the file at a time (no
   // more than a file of known size holds); longer stretches of a record go
   // straight into it. A small buffer lets a small file take every path.
+  // Read ahead, the file is read buffer_size bytes at a time on a thread of
+  // its own, and Open reads a file of kReadAheadFrom bytes or more that way.
   RecordFileReader(std::unique_ptr<velsys::ReadableFile> file, const velsys::CodePage& page,
-                   std::size_t buffer_size = kDefaultBufferSize);
+                   std::size_t buffer_size = kDefaultBufferSize, ReadAheadUse read_ahead = ReadAheadUse::kNever);
+  ~RecordFileReader();
+  RecordFileReader(const RecordFileReader&) = delete;
+  RecordFileReader& operator=(const RecordFileReader&) = delete;
 
   // Opens a record file, decoding it in the environment's code page; nullptr
   // with the run-time error number on failure.
@@ -87,24 +100,14 @@ class RecordFileReader {
 
   std::unique_ptr<velsys::ReadableFile> file_;
   const velsys::CodePage& page_;
-  // Reads land on a cache-line boundary: the kernel copies into an aligned
-  // buffer markedly faster than into one a few bytes off.
-  struct AlignedBuffer {
-    static constexpr std::align_val_t kAlignment{64};
-    // padding more bytes may be read and written past size.
-    AlignedBuffer(std::size_t size, std::size_t padding)
-        : bytes(static_cast<char*>(::operator new[](size + padding, kAlignment)), Free{}), length(size) {
-      std::memset(bytes.get(), 0, size + padding);
-    }
-    char* data() const { return bytes.get(); }
-    std::size_t size() const { return length; }
-    struct Free {
-      void operator()(char* p) const { ::operator delete[](p, kAlignment); }
-    };
-    std::unique_ptr<char[], Free> bytes;
-    std::size_t length;
-  };
+  // Not read ahead: the reader's own buffer, which window_ points into.
   AlignedBuffer buffer_;
+  // Read ahead (file_ is then the thread's until read_ahead_ ends).
+  std::unique_ptr<ReadAhead> read_ahead_;
+  // The bytes begin_ and end_ count in: buffer_'s, or read_ahead_'s chunk
+  // last taken. Either has kKeyStreamPadding bytes past its end.
+  const char* window_ = nullptr;
+  std::size_t window_size_ = 0;  // how much a read or a chunk brings at most
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::uint64_t high_bits_ = 0;  // of the current record's bytes

@@ -196,9 +196,12 @@ TEST_F(AcquireRecordFile, BytesAfterAZeroLengthStayUnreadable) {
   const std::string filler(256 * 1024 - 8, 'f');
   const std::string bytes =
       LengthOnly(static_cast<std::int32_t>(filler.size())) + filler + LengthOnly(0) + Scrambled("after");
-  for (const bool size_known : {true, false}) {
+  for (const auto& [size_known, read_ahead] : {std::pair{true, ReadAheadUse::kNever},
+                                               {false, ReadAheadUse::kNever},
+                                               {true, ReadAheadUse::kAlways},
+                                               {false, ReadAheadUse::kAlways}}) {
     RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
-                            velsys::CodePage::Default());
+                            velsys::CodePage::Default(), RecordFileReader::kDefaultBufferSize, read_ahead);
     std::string text;
     ASSERT_EQ(reader.ReadRecord(text), 0);
     EXPECT_EQ(text.size(), filler.size());
@@ -247,15 +250,21 @@ TEST_F(AcquireRecordFile, StreamOfUnknownSizeGrowsOnlyAsFarAsItReads) {
 }
 
 TEST_F(AcquireRecordFile, FailedReadGivesItsErrorNumber) {
+  // Read as it goes, or ahead in chunks the failure falls in or after.
   const std::string bytes = Scrambled("first") + Scrambled("second record").substr(0, 10);
-  RecordFileReader reader(std::make_unique<StreamingFile>(bytes, true), velsys::CodePage::Default());
-  const auto outcomes = ReadAll(reader);
-  ASSERT_EQ(outcomes.size(), 2u);
-  EXPECT_EQ(outcomes[0].text, "first");
-  EXPECT_EQ(outcomes[1].code, velsys::kErrDeviceIo);
-  EXPECT_EQ(outcomes[1].text, "second");  // what was read before the failure
-  std::string text;
-  EXPECT_EQ(reader.ReadRecord(text), velsys::kErrDeviceIo);  // and it stays failed
+  for (const auto& [buffer, read_ahead] : {std::pair{RecordFileReader::kDefaultBufferSize, ReadAheadUse::kNever},
+                                           {RecordFileReader::kDefaultBufferSize, ReadAheadUse::kAlways},
+                                           {std::size_t{3}, ReadAheadUse::kAlways}}) {
+    RecordFileReader reader(std::make_unique<StreamingFile>(bytes, true), velsys::CodePage::Default(), buffer,
+                            read_ahead);
+    const auto outcomes = ReadAll(reader);
+    ASSERT_EQ(outcomes.size(), 2u) << buffer;
+    EXPECT_EQ(outcomes[0].text, "first") << buffer;
+    EXPECT_EQ(outcomes[1].code, velsys::kErrDeviceIo) << buffer;
+    EXPECT_EQ(outcomes[1].text, "second") << buffer;  // what was read before the failure
+    std::string text;
+    EXPECT_EQ(reader.ReadRecord(text), velsys::kErrDeviceIo) << buffer;  // and it stays failed
+  }
 }
 
 TEST_F(AcquireRecordFile, ClosedOrMissingFilesFail) {
@@ -286,11 +295,22 @@ TEST_F(AcquireRecordFile, RecordsLargerThanTheBufferAndManyRecordsStream) {
     ASSERT_EQ(text, records[i]) << i;
   }
   EXPECT_EQ(reader->ReadRecord(text), kNoFurtherRecord);
+
+  // A file this large is read ahead on a thread of its own: a reader closed
+  // or dropped while that thread waits to read on stops it.
+  auto closed = RecordFileReader::Open(velsys::Env::Default(), path_, error);
+  ASSERT_EQ(closed->ReadRecord(text), 0);
+  closed->Close();
+  EXPECT_EQ(closed->ReadRecord(text), velsys::kErrBadFileNameOrNumber);
+  auto dropped = RecordFileReader::Open(velsys::Env::Default(), path_, error);
+  ASSERT_EQ(dropped->ReadRecord(text), 0);
+  dropped.reset();
 }
 
-// The buffer only decides how the file is read: whatever its size, and
-// whether or not the file's size is known, the records come back the same,
-// including those longer than the buffer and those the file cuts short.
+// The buffer only decides how the file is read: whatever its size, whether
+// or not the file's size is known, and whether it is read ahead, the records
+// come back the same, including those longer than the buffer and those the
+// file cuts short.
 TEST_F(AcquireRecordFile, EveryBufferSizeReadsTheSameRecords) {
   std::string bytes;
   for (const std::size_t length : {1, 2, 5, 6, 7, 63, 64, 65, 300}) {
@@ -305,16 +325,18 @@ TEST_F(AcquireRecordFile, EveryBufferSizeReadsTheSameRecords) {
     const auto expected = ReadAll(usual, 20);
     ASSERT_EQ(expected.size(), 11u);
     EXPECT_EQ(expected[9].text, std::string(26, 'z'));
-    for (const std::size_t buffer : {1, 2, 3, 4, 5, 7, 64, 100}) {
-      RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
-                              velsys::CodePage::Default(), buffer);
-      const auto outcomes = ReadAll(reader, 20);
-      ASSERT_EQ(outcomes.size(), expected.size()) << buffer;
-      for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        EXPECT_EQ(outcomes[i].code, expected[i].code) << buffer << " " << i;
-        EXPECT_EQ(outcomes[i].text, expected[i].text) << buffer << " " << i;
+    for (const ReadAheadUse read_ahead : {ReadAheadUse::kNever, ReadAheadUse::kAlways}) {
+      for (const std::size_t buffer : {1, 2, 3, 4, 5, 7, 64, 100}) {
+        RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
+                                velsys::CodePage::Default(), buffer, read_ahead);
+        const auto outcomes = ReadAll(reader, 20);
+        ASSERT_EQ(outcomes.size(), expected.size()) << buffer;
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+          EXPECT_EQ(outcomes[i].code, expected[i].code) << buffer << " " << i;
+          EXPECT_EQ(outcomes[i].text, expected[i].text) << buffer << " " << i;
+        }
+        EXPECT_TRUE(reader.truncated()) << buffer;
       }
-      EXPECT_TRUE(reader.truncated()) << buffer;
     }
   }
 }
