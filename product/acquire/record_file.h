@@ -51,8 +51,10 @@ class ReadAhead;
 class RecordFileReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
-  // Below this, starting a thread costs more than the overlap it brings.
-  static constexpr std::uint64_t kReadAheadFrom = 8 * kDefaultBufferSize;
+  // Smaller files are read as they go: a thread's start and end and its
+  // buffers cost some 0.1 to 0.2 ms, about what overlapping the copying of
+  // 2 MiB saves.
+  static constexpr std::uint64_t kReadAheadFrom = 32 * kDefaultBufferSize;
 
   // buffer_size (at least 1) is how much is read from the file at a time (no
   // more than a file of known size holds); longer stretches of a record go

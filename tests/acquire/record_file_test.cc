@@ -280,7 +280,7 @@ TEST_F(AcquireRecordFile, ClosedOrMissingFilesFail) {
 }
 
 TEST_F(AcquireRecordFile, RecordsLargerThanTheBufferAndManyRecordsStream) {
-  std::string big_ascii(1'500'000, 'x');
+  std::string big_ascii(9'000'000, 'x');
   std::string big_mixed;
   for (int i = 0; i < 300'000; ++i) big_mixed += i % 7 ? "ab" : "\u00E9";
   std::vector<std::string> records = {big_ascii, big_mixed};
