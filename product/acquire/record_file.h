@@ -41,8 +41,9 @@ inline constexpr int kBytesAfterZeroLength = velsys::kErrBadRecordLength;
 // handles text, or left in the file's code page for an output in that page.
 enum class RecordText { kUtf8, kCodePage };
 
-// Whether a reader reads its file ahead on a thread of its own (read_ahead.h).
-enum class ReadAheadUse { kNever, kForLargeFiles, kAlways };
+// How a reader reads its file: as the records are asked for, or ahead on a
+// thread of its own (read_ahead.h).
+enum class Reading { kAsItGoes, kAhead };
 
 class ReadAhead;
 
@@ -51,18 +52,19 @@ class ReadAhead;
 class RecordFileReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
-  // Smaller files are read as they go: a thread's start and end and its
-  // buffers cost some 0.1 to 0.2 ms, about what overlapping the copying of
-  // 2 MiB saves.
-  static constexpr std::uint64_t kReadAheadFrom = 32 * kDefaultBufferSize;
+  // Open reads files of kReadAheadFrom bytes or more ahead. Smaller files are
+  // read as they go: a thread's start and end and its buffers cost some 0.1
+  // to 0.2 ms, about what overlapping the copying of 2 MiB saves. (Chunks of
+  // 1 MiB in place of the buffer's 256 KiB were no faster.)
+  static constexpr std::uint64_t kReadAheadFrom = 8 * 1024 * 1024;
 
   // buffer_size (at least 1) is how much is read from the file at a time (no
   // more than a file of known size holds); longer stretches of a record go
   // straight into it. A small buffer lets a small file take every path.
   // Read ahead, the file is read buffer_size bytes at a time on a thread of
-  // its own, and Open reads a file of kReadAheadFrom bytes or more that way.
+  // its own (as it goes after all when no thread can be had).
   RecordFileReader(std::unique_ptr<velsys::ReadableFile> file, const velsys::CodePage& page,
-                   std::size_t buffer_size = kDefaultBufferSize, ReadAheadUse read_ahead = ReadAheadUse::kNever);
+                   std::size_t buffer_size = kDefaultBufferSize, Reading reading = Reading::kAsItGoes);
   ~RecordFileReader();
   RecordFileReader(const RecordFileReader&) = delete;
   RecordFileReader& operator=(const RecordFileReader&) = delete;

@@ -28,19 +28,13 @@ std::size_t BufferSizeFor(const velsys::ReadableFile& file, std::size_t wanted) 
   return std::max<std::size_t>(size, 1);
 }
 
-bool ReadsAhead(const velsys::ReadableFile& file, ReadAheadUse use) {
-  if (use != ReadAheadUse::kForLargeFiles) return use == ReadAheadUse::kAlways;
-  const auto remaining = file.Remaining();
-  return remaining && *remaining >= RecordFileReader::kReadAheadFrom;
-}
-
 }  // namespace
 
 RecordFileReader::RecordFileReader(std::unique_ptr<velsys::ReadableFile> file, const velsys::CodePage& page,
-                                   std::size_t buffer_size, ReadAheadUse read_ahead)
+                                   std::size_t buffer_size, Reading reading)
     : file_(std::move(file)), page_(page), buffer_(0, kKeyStreamPadding) {
   const std::size_t size = std::max<std::size_t>(buffer_size, 1);
-  if (ReadsAhead(*file_, read_ahead)) read_ahead_ = ReadAhead::Start(*file_, size, kKeyStreamPadding);
+  if (reading == Reading::kAhead) read_ahead_ = ReadAhead::Start(*file_, size, kKeyStreamPadding);
   if (read_ahead_) {
     window_size_ = size;
     return;
@@ -61,8 +55,11 @@ std::unique_ptr<RecordFileReader> RecordFileReader::Open(velsys::Env& env, std::
     return nullptr;
   }
   error_number = 0;
-  return std::make_unique<RecordFileReader>(std::move(file), env.AnsiCodePage(), kDefaultBufferSize,
-                                            ReadAheadUse::kForLargeFiles);
+  const auto size = file->Remaining();
+  if (size && *size >= kReadAheadFrom) {
+    return std::make_unique<RecordFileReader>(std::move(file), env.AnsiCodePage(), kDefaultBufferSize, Reading::kAhead);
+  }
+  return std::make_unique<RecordFileReader>(std::move(file), env.AnsiCodePage());
 }
 
 void RecordFileReader::Close() {

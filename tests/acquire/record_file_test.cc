@@ -196,12 +196,12 @@ TEST_F(AcquireRecordFile, BytesAfterAZeroLengthStayUnreadable) {
   const std::string filler(256 * 1024 - 8, 'f');
   const std::string bytes =
       LengthOnly(static_cast<std::int32_t>(filler.size())) + filler + LengthOnly(0) + Scrambled("after");
-  for (const auto& [size_known, read_ahead] : {std::pair{true, ReadAheadUse::kNever},
-                                               {false, ReadAheadUse::kNever},
-                                               {true, ReadAheadUse::kAlways},
-                                               {false, ReadAheadUse::kAlways}}) {
+  for (const auto& [size_known, reading] : {std::pair{true, Reading::kAsItGoes},
+                                            {false, Reading::kAsItGoes},
+                                            {true, Reading::kAhead},
+                                            {false, Reading::kAhead}}) {
     RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
-                            velsys::CodePage::Default(), RecordFileReader::kDefaultBufferSize, read_ahead);
+                            velsys::CodePage::Default(), RecordFileReader::kDefaultBufferSize, reading);
     std::string text;
     ASSERT_EQ(reader.ReadRecord(text), 0);
     EXPECT_EQ(text.size(), filler.size());
@@ -252,11 +252,10 @@ TEST_F(AcquireRecordFile, StreamOfUnknownSizeGrowsOnlyAsFarAsItReads) {
 TEST_F(AcquireRecordFile, FailedReadGivesItsErrorNumber) {
   // Read as it goes, or ahead in chunks the failure falls in or after.
   const std::string bytes = Scrambled("first") + Scrambled("second record").substr(0, 10);
-  for (const auto& [buffer, read_ahead] : {std::pair{RecordFileReader::kDefaultBufferSize, ReadAheadUse::kNever},
-                                           {RecordFileReader::kDefaultBufferSize, ReadAheadUse::kAlways},
-                                           {std::size_t{3}, ReadAheadUse::kAlways}}) {
-    RecordFileReader reader(std::make_unique<StreamingFile>(bytes, true), velsys::CodePage::Default(), buffer,
-                            read_ahead);
+  for (const auto& [buffer, reading] : {std::pair{RecordFileReader::kDefaultBufferSize, Reading::kAsItGoes},
+                                        {RecordFileReader::kDefaultBufferSize, Reading::kAhead},
+                                        {std::size_t{3}, Reading::kAhead}}) {
+    RecordFileReader reader(std::make_unique<StreamingFile>(bytes, true), velsys::CodePage::Default(), buffer, reading);
     const auto outcomes = ReadAll(reader);
     ASSERT_EQ(outcomes.size(), 2u) << buffer;
     EXPECT_EQ(outcomes[0].text, "first") << buffer;
@@ -325,10 +324,10 @@ TEST_F(AcquireRecordFile, EveryBufferSizeReadsTheSameRecords) {
     const auto expected = ReadAll(usual, 20);
     ASSERT_EQ(expected.size(), 11u);
     EXPECT_EQ(expected[9].text, std::string(26, 'z'));
-    for (const ReadAheadUse read_ahead : {ReadAheadUse::kNever, ReadAheadUse::kAlways}) {
+    for (const Reading reading : {Reading::kAsItGoes, Reading::kAhead}) {
       for (const std::size_t buffer : {1, 2, 3, 4, 5, 7, 64, 100}) {
         RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
-                                velsys::CodePage::Default(), buffer, read_ahead);
+                                velsys::CodePage::Default(), buffer, reading);
         const auto outcomes = ReadAll(reader, 20);
         ASSERT_EQ(outcomes.size(), expected.size()) << buffer;
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
