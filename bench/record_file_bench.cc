@@ -1,6 +1,7 @@
 // Reading a bridge record file of about 200 MB of transaction rows with
 // ReadRecord and NextField, next to memcpy of the same number of bytes in the
-// same run: the machine's own limit for touching that much memory.
+// same run: the machine's own limit for touching that much memory. ReadRecord
+// alone shows how much of it is the field loop.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -109,6 +110,20 @@ void BM_ReadRecordNextField(benchmark::State& state) {
   state.counters["fields"] = benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kIsRate);
 }
 
+// ReadRecord alone: the part of the above that is not the field loop.
+void BM_ReadRecord(benchmark::State& state) {
+  const RecordFileFixture& fixture = Fixture();
+  for (auto _ : state) {
+    int error = 0;
+    auto reader = RecordFileReader::Open(velsys::Env::Default(), fixture.path(), error);
+    std::string record;
+    std::size_t record_bytes = 0;
+    while (reader->ReadRecord(record) == 0) record_bytes += record.size();
+    benchmark::DoNotOptimize(record_bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.bytes()));
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const std::size_t bytes = Fixture().bytes();
   std::vector<char> source(bytes, 'x');
@@ -121,7 +136,8 @@ void BM_Memcpy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-BENCHMARK(BM_ReadRecordNextField)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadRecordNextField)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReadRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

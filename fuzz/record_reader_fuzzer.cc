@@ -27,6 +27,7 @@ namespace {
 using halyard::contract::kRecordKey;
 using velmora::acquire::kBytesAfterZeroLength;
 using velmora::acquire::kNoFurtherRecord;
+using velmora::acquire::Reading;
 using velmora::acquire::RecordFileReader;
 using velmora::acquire::RecordText;
 
@@ -144,9 +145,9 @@ void CheckFields(const std::string& record) {
 }
 
 void ReadAll(std::string_view file, const std::vector<Expected>& calls, const velsys::CodePage& page, RecordText form,
-             bool size_known, std::size_t fail_at, std::size_t buffer_size) {
+             bool size_known, std::size_t fail_at, std::size_t buffer_size, Reading reading) {
   RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(file, size_known, fail_at), page,
-                          buffer_size);
+                          buffer_size, reading);
   std::string text;
   bool truncated = false;  // sticks once a call was cut short
   for (const Expected& call : calls) {
@@ -209,8 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::vector<Expected> calls = Decode(file);
+  // The text read as it goes, and the code page's form also read ahead.
   for (const RecordText form : {RecordText::kCodePage, RecordText::kUtf8}) {
-    ReadAll(file, calls, page, form, size_known, fail_at, buffer_size);
+    ReadAll(file, calls, page, form, size_known, fail_at, buffer_size, Reading::kAsItGoes);
   }
+  ReadAll(file, calls, page, RecordText::kCodePage, size_known, fail_at, buffer_size, Reading::kAhead);
   return 0;
 }

@@ -1,10 +1,15 @@
 #include "platform/sys/codepage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/sys/codepage_tables.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velsys {
 namespace {
@@ -109,17 +114,51 @@ const CodePage& CodePage::FromEnvironment() {
 }
 
 void CodePage::AppendUtf8(std::string_view ansi, std::string& out) const {
-  std::size_t i = 0;
-  while (i < ansi.size()) {
-    const std::size_t run = AsciiPrefixLength(ansi.substr(i));
-    out.append(ansi.data() + i, run);
-    i += run;
-    // Characters above 0x7F, until the next ASCII byte.
-    for (; i < ansi.size() && (static_cast<unsigned char>(ansi[i]) & 0x80); ++i) {
-      const Utf8Form& form = utf8_[static_cast<unsigned char>(ansi[i]) - 0x80];
-      out.append(form.bytes, form.size);
+  static_assert(sizeof(Utf8Form) == 4);
+  // No byte becomes more than three: the room is made once, each form is
+  // stored whole (its size byte too, written over or cut off later), and the
+  // text is cut back to what was written.
+  const std::size_t old_size = out.size();
+  out.resize(old_size + 3 * ansi.size() + sizeof(Utf8Form));
+  char* to = out.data() + old_size;
+  const char* from = ansi.data();
+  const char* const end = from + ansi.size();
+  const auto put_form = [&](unsigned char byte) {
+    const Utf8Form& form = utf8_[byte - 0x80];
+    std::memcpy(to, &form, sizeof form);
+    to += form.size;
+  };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time are stored as they are up to the first one above
+  // 0x7F; the bytes after it are stored again once it is decoded. While
+  // sixteen bytes are left to read there are more than sixteen bytes of room.
+  while (end - from >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
+    if (high == 0) {
+      from += 16;
+      to += 16;
+      continue;
+    }
+    const auto ascii = static_cast<unsigned>(std::countr_zero(high));
+    from += ascii;
+    to += ascii;
+    do {
+      put_form(static_cast<unsigned char>(*from));
+      ++from;
+    } while (from < end && (static_cast<unsigned char>(*from) & 0x80));
+  }
+#endif
+  for (; from < end; ++from) {
+    const auto byte = static_cast<unsigned char>(*from);
+    if (byte & 0x80) {
+      put_form(byte);
+    } else {
+      *to++ = static_cast<char>(byte);
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 void CodePage::AppendAnsi(std::string_view utf8, std::string& out) const {

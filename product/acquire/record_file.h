@@ -23,6 +23,7 @@
 #include "platform/sys/env.h"
 #include "platform/sys/file.h"
 #include "platform/sys/runtime_error.h"
+#include "product/acquire/aligned_buffer.h"
 
 namespace velmora::acquire {
 
@@ -40,17 +41,33 @@ inline constexpr int kBytesAfterZeroLength = velsys::kErrBadRecordLength;
 // handles text, or left in the file's code page for an output in that page.
 enum class RecordText { kUtf8, kCodePage };
 
+// How a reader reads its file: as the records are asked for, or ahead on a
+// thread of its own (read_ahead.h).
+enum class Reading { kAsItGoes, kAhead };
+
+class ReadAhead;
+
 // Reads records one by one through a buffer, so that memory stays bounded by
 // the largest record whatever the size of the file.
 class RecordFileReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+  // Open reads files of kReadAheadFrom bytes or more ahead. Smaller files are
+  // read as they go: a thread's start and end and its buffers cost some 0.1
+  // to 0.2 ms, about what overlapping the copying of 2 MiB saves. (Chunks of
+  // 1 MiB in place of the buffer's 256 KiB were no faster.)
+  static constexpr std::uint64_t kReadAheadFrom = 8 * 1024 * 1024;
 
   // buffer_size (at least 1) is how much is read from the file at a time (no
   // more than a file of known size holds); longer stretches of a record go
   // straight into it. A small buffer lets a small file take every path.
+  // Read ahead, the file is read buffer_size bytes at a time on a thread of
+  // its own (as it goes after all when no thread can be had).
   RecordFileReader(std::unique_ptr<velsys::ReadableFile> file, const velsys::CodePage& page,
-                   std::size_t buffer_size = kDefaultBufferSize);
+                   std::size_t buffer_size = kDefaultBufferSize, Reading reading = Reading::kAsItGoes);
+  ~RecordFileReader();
+  RecordFileReader(const RecordFileReader&) = delete;
+  RecordFileReader& operator=(const RecordFileReader&) = delete;
 
   // Opens a record file, decoding it in the environment's code page; nullptr
   // with the run-time error number on failure.
@@ -87,24 +104,14 @@ class RecordFileReader {
 
   std::unique_ptr<velsys::ReadableFile> file_;
   const velsys::CodePage& page_;
-  // Reads land on a cache-line boundary: the kernel copies into an aligned
-  // buffer markedly faster than into one a few bytes off.
-  struct AlignedBuffer {
-    static constexpr std::align_val_t kAlignment{64};
-    // padding more bytes may be read and written past size.
-    AlignedBuffer(std::size_t size, std::size_t padding)
-        : bytes(static_cast<char*>(::operator new[](size + padding, kAlignment)), Free{}), length(size) {
-      std::memset(bytes.get(), 0, size + padding);
-    }
-    char* data() const { return bytes.get(); }
-    std::size_t size() const { return length; }
-    struct Free {
-      void operator()(char* p) const { ::operator delete[](p, kAlignment); }
-    };
-    std::unique_ptr<char[], Free> bytes;
-    std::size_t length;
-  };
+  // Not read ahead: the reader's own buffer, which window_ points into.
   AlignedBuffer buffer_;
+  // Read ahead (file_ is then the thread's until read_ahead_ ends).
+  std::unique_ptr<ReadAhead> read_ahead_;
+  // The bytes begin_ and end_ count in: buffer_'s, or read_ahead_'s chunk
+  // last taken. Either has kKeyStreamPadding bytes past its end.
+  const char* window_ = nullptr;
+  std::size_t window_size_ = 0;  // how much a read or a chunk brings at most
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::uint64_t high_bits_ = 0;  // of the current record's bytes
@@ -134,9 +141,39 @@ inline Field NextField(std::string_view record, std::size_t start) {
     return Field{{first, static_cast<std::size_t>(nul - first)}, static_cast<std::size_t>(nul - record.data()) + 2};
   };
 #if defined(__SSE2__)
-  // Thirty-two bytes at a time, then sixteen: nearly every field ends within
-  // the first chunk, so that the branch on it is hardly ever mispredicted.
+  // Each field waits on the one before it, so what counts is how soon the
+  // first NUL is known. The first sixteen bytes are tested as two words in
+  // general registers, which load sooner than a vector; then the next
+  // thirty-two at once, then sixteen at a time. Nearly every field ends within
+  // the first two rounds (names and account names often run past sixteen
+  // bytes), so that the branches on them are hardly ever mispredicted.
+  const auto nul_flags = [](const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+  };
+  if (end - p >= 16) {
+    const std::uint64_t low = nul_flags(p), high = nul_flags(p + 8);
+    if ((low | high) != 0) [[likely]] {
+      // The lowest flag of a word is its first NUL; a word without a NUL has
+      // no flag at all.
+      const unsigned bit =
+          low != 0 ? static_cast<unsigned>(std::countr_zero(low)) : 64u + static_cast<unsigned>(std::countr_zero(high));
+      return found(p + bit / 8);
+    }
+    p += 16;
+  }
   const __m128i zero = _mm_setzero_si128();
+  if (end - p >= 32) {
+    const auto lo = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero)));
+    const auto hi = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero)));
+    const unsigned nuls = lo | hi << 16;
+    if (nuls != 0) [[likely]]
+      return found(p + std::countr_zero(nuls));
+    p += 32;
+  }
   for (; end - p >= 16; p += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)));

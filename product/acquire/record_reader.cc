@@ -3,6 +3,7 @@
 
 #include "platform/bridge/contract/key_stream.h"
 #include "platform/sys/runtime_error.h"
+#include "product/acquire/read_ahead.h"
 #include "product/acquire/record_file.h"
 
 namespace velmora::acquire {
@@ -30,10 +31,21 @@ std::size_t BufferSizeFor(const velsys::ReadableFile& file, std::size_t wanted) 
 }  // namespace
 
 RecordFileReader::RecordFileReader(std::unique_ptr<velsys::ReadableFile> file, const velsys::CodePage& page,
-                                   std::size_t buffer_size)
-    : file_(std::move(file)),
-      page_(page),
-      buffer_(BufferSizeFor(*file_, std::max<std::size_t>(buffer_size, 1)), kKeyStreamPadding) {}
+                                   std::size_t buffer_size, Reading reading)
+    : file_(std::move(file)), page_(page), buffer_(0, kKeyStreamPadding) {
+  const std::size_t size = std::max<std::size_t>(buffer_size, 1);
+  if (reading == Reading::kAhead) read_ahead_ = ReadAhead::Start(*file_, size, kKeyStreamPadding);
+  if (read_ahead_) {
+    window_size_ = size;
+    return;
+  }
+  // Also where no thread could be had: the file is then read as it goes.
+  buffer_ = AlignedBuffer(BufferSizeFor(*file_, size), kKeyStreamPadding);
+  window_ = buffer_.data();
+  window_size_ = buffer_.size();
+}
+
+RecordFileReader::~RecordFileReader() = default;
 
 std::unique_ptr<RecordFileReader> RecordFileReader::Open(velsys::Env& env, std::string_view path, int& error_number) {
   std::error_code error;
@@ -43,16 +55,28 @@ std::unique_ptr<RecordFileReader> RecordFileReader::Open(velsys::Env& env, std::
     return nullptr;
   }
   error_number = 0;
+  const auto size = file->Remaining();
+  if (size && *size >= kReadAheadFrom) {
+    return std::make_unique<RecordFileReader>(std::move(file), env.AnsiCodePage(), kDefaultBufferSize, Reading::kAhead);
+  }
   return std::make_unique<RecordFileReader>(std::move(file), env.AnsiCodePage());
 }
 
 void RecordFileReader::Close() {
+  read_ahead_.reset();
   file_.reset();
   begin_ = end_ = 0;
 }
 
 bool RecordFileReader::Refill() {
   begin_ = end_ = 0;
+  if (read_ahead_) {
+    const ReadAhead::Chunk chunk = read_ahead_->Next();
+    if (chunk.bytes > 0) window_ = chunk.data;
+    end_ = chunk.bytes;
+    if (chunk.error) read_error_ = chunk.error;
+    return end_ > 0;
+  }
   const velsys::ReadResult result = file_->Read(buffer_.data(), buffer_.size());
   end_ = result.bytes;
   if (result.error) read_error_ = result.error;
@@ -60,7 +84,7 @@ bool RecordFileReader::Refill() {
 }
 
 std::uint64_t RecordFileReader::BytesLeft() const {
-  const auto remaining = file_->Remaining();
+  const auto remaining = read_ahead_ ? read_ahead_->Remaining() : file_->Remaining();
   return remaining ? *remaining + (end_ - begin_) : UINT64_MAX;
 }
 
@@ -69,7 +93,7 @@ std::size_t RecordFileReader::TakeRaw(char* out, std::size_t size) {
   while (got < size) {
     if (begin_ == end_ && (read_error_ || !Refill())) break;
     const std::size_t step = std::min(size - got, end_ - begin_);
-    std::memcpy(out + got, buffer_.data() + begin_, step);
+    std::memcpy(out + got, window_ + begin_, step);
     begin_ += step;
     got += step;
   }
@@ -82,7 +106,7 @@ std::size_t RecordFileReader::TakeRecordBytes(char* out, std::size_t size, std::
     if (begin_ == end_) {
       if (read_error_) break;
       const std::size_t wanted = size - got;
-      if (wanted >= buffer_.size()) {
+      if (wanted >= window_size_ && !read_ahead_) {
         // A long stretch goes straight into the record, without the buffer.
         const velsys::ReadResult result = file_->Read(out + got, wanted);
         if (result.error) read_error_ = result.error;
@@ -94,7 +118,7 @@ std::size_t RecordFileReader::TakeRecordBytes(char* out, std::size_t size, std::
       if (!Refill()) break;
     }
     const std::size_t step = std::min(size - got, end_ - begin_);
-    high_bits_ |= ApplyKeyStream(buffer_.data() + begin_, out + got, step, offset + got);
+    high_bits_ |= ApplyKeyStream(window_ + begin_, out + got, step, offset + got);
     begin_ += step;
     got += step;
   }
@@ -120,7 +144,7 @@ int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
   // Most records lie wholly in the buffer: unscrambled straight into the text,
   // which keeps its room from record to record.
   if (end_ - begin_ >= 4 && !bytes_after_zero_length_) {
-    const auto* prefix = reinterpret_cast<const unsigned char*>(buffer_.data() + begin_);
+    const auto* prefix = reinterpret_cast<const unsigned char*>(window_ + begin_);
     const auto length = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(prefix[0]) | static_cast<std::uint32_t>(prefix[1]) << 8 |
         static_cast<std::uint32_t>(prefix[2]) << 16 | static_cast<std::uint32_t>(prefix[3]) << 24);
@@ -129,7 +153,7 @@ int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
       // moment.
       const auto size = static_cast<std::size_t>(length);
       text.resize(size + kKeyStreamPadding);
-      high_bits_ = ApplyKeyStreamPadded(buffer_.data() + begin_ + 4, text.data(), size);
+      high_bits_ = ApplyKeyStreamPadded(window_ + begin_ + 4, text.data(), size);
       text.resize(size);
       begin_ += 4 + size;
       if (form == RecordText::kUtf8 && AnyHighBit(high_bits_)) {
@@ -164,7 +188,7 @@ int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
   const std::uint64_t left = static_cast<std::uint64_t>(length) <= buffered ? buffered : BytesLeft();
   const bool size_known = left != UINT64_MAX;
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
-  const std::size_t grow_step = kGrowBuffers * buffer_.size();
+  const std::size_t grow_step = kGrowBuffers * window_size_;
   high_bits_ = 0;
   std::size_t filled = 0;
   while (filled < wanted) {

@@ -196,9 +196,12 @@ TEST_F(AcquireRecordFile, BytesAfterAZeroLengthStayUnreadable) {
   const std::string filler(256 * 1024 - 8, 'f');
   const std::string bytes =
       LengthOnly(static_cast<std::int32_t>(filler.size())) + filler + LengthOnly(0) + Scrambled("after");
-  for (const bool size_known : {true, false}) {
+  for (const auto& [size_known, reading] : {std::pair{true, Reading::kAsItGoes},
+                                            {false, Reading::kAsItGoes},
+                                            {true, Reading::kAhead},
+                                            {false, Reading::kAhead}}) {
     RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
-                            velsys::CodePage::Default());
+                            velsys::CodePage::Default(), RecordFileReader::kDefaultBufferSize, reading);
     std::string text;
     ASSERT_EQ(reader.ReadRecord(text), 0);
     EXPECT_EQ(text.size(), filler.size());
@@ -247,15 +250,20 @@ TEST_F(AcquireRecordFile, StreamOfUnknownSizeGrowsOnlyAsFarAsItReads) {
 }
 
 TEST_F(AcquireRecordFile, FailedReadGivesItsErrorNumber) {
+  // Read as it goes, or ahead in chunks the failure falls in or after.
   const std::string bytes = Scrambled("first") + Scrambled("second record").substr(0, 10);
-  RecordFileReader reader(std::make_unique<StreamingFile>(bytes, true), velsys::CodePage::Default());
-  const auto outcomes = ReadAll(reader);
-  ASSERT_EQ(outcomes.size(), 2u);
-  EXPECT_EQ(outcomes[0].text, "first");
-  EXPECT_EQ(outcomes[1].code, velsys::kErrDeviceIo);
-  EXPECT_EQ(outcomes[1].text, "second");  // what was read before the failure
-  std::string text;
-  EXPECT_EQ(reader.ReadRecord(text), velsys::kErrDeviceIo);  // and it stays failed
+  for (const auto& [buffer, reading] : {std::pair{RecordFileReader::kDefaultBufferSize, Reading::kAsItGoes},
+                                        {RecordFileReader::kDefaultBufferSize, Reading::kAhead},
+                                        {std::size_t{3}, Reading::kAhead}}) {
+    RecordFileReader reader(std::make_unique<StreamingFile>(bytes, true), velsys::CodePage::Default(), buffer, reading);
+    const auto outcomes = ReadAll(reader);
+    ASSERT_EQ(outcomes.size(), 2u) << buffer;
+    EXPECT_EQ(outcomes[0].text, "first") << buffer;
+    EXPECT_EQ(outcomes[1].code, velsys::kErrDeviceIo) << buffer;
+    EXPECT_EQ(outcomes[1].text, "second") << buffer;  // what was read before the failure
+    std::string text;
+    EXPECT_EQ(reader.ReadRecord(text), velsys::kErrDeviceIo) << buffer;  // and it stays failed
+  }
 }
 
 TEST_F(AcquireRecordFile, ClosedOrMissingFilesFail) {
@@ -271,7 +279,7 @@ TEST_F(AcquireRecordFile, ClosedOrMissingFilesFail) {
 }
 
 TEST_F(AcquireRecordFile, RecordsLargerThanTheBufferAndManyRecordsStream) {
-  std::string big_ascii(1'500'000, 'x');
+  std::string big_ascii(9'000'000, 'x');
   std::string big_mixed;
   for (int i = 0; i < 300'000; ++i) big_mixed += i % 7 ? "ab" : "\u00E9";
   std::vector<std::string> records = {big_ascii, big_mixed};
@@ -286,11 +294,22 @@ TEST_F(AcquireRecordFile, RecordsLargerThanTheBufferAndManyRecordsStream) {
     ASSERT_EQ(text, records[i]) << i;
   }
   EXPECT_EQ(reader->ReadRecord(text), kNoFurtherRecord);
+
+  // A file this large is read ahead on a thread of its own: a reader closed
+  // or dropped while that thread waits to read on stops it.
+  auto closed = RecordFileReader::Open(velsys::Env::Default(), path_, error);
+  ASSERT_EQ(closed->ReadRecord(text), 0);
+  closed->Close();
+  EXPECT_EQ(closed->ReadRecord(text), velsys::kErrBadFileNameOrNumber);
+  auto dropped = RecordFileReader::Open(velsys::Env::Default(), path_, error);
+  ASSERT_EQ(dropped->ReadRecord(text), 0);
+  dropped.reset();
 }
 
-// The buffer only decides how the file is read: whatever its size, and
-// whether or not the file's size is known, the records come back the same,
-// including those longer than the buffer and those the file cuts short.
+// The buffer only decides how the file is read: whatever its size, whether
+// or not the file's size is known, and whether it is read ahead, the records
+// come back the same, including those longer than the buffer and those the
+// file cuts short.
 TEST_F(AcquireRecordFile, EveryBufferSizeReadsTheSameRecords) {
   std::string bytes;
   for (const std::size_t length : {1, 2, 5, 6, 7, 63, 64, 65, 300}) {
@@ -305,16 +324,18 @@ TEST_F(AcquireRecordFile, EveryBufferSizeReadsTheSameRecords) {
     const auto expected = ReadAll(usual, 20);
     ASSERT_EQ(expected.size(), 11u);
     EXPECT_EQ(expected[9].text, std::string(26, 'z'));
-    for (const std::size_t buffer : {1, 2, 3, 4, 5, 7, 64, 100}) {
-      RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
-                              velsys::CodePage::Default(), buffer);
-      const auto outcomes = ReadAll(reader, 20);
-      ASSERT_EQ(outcomes.size(), expected.size()) << buffer;
-      for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        EXPECT_EQ(outcomes[i].code, expected[i].code) << buffer << " " << i;
-        EXPECT_EQ(outcomes[i].text, expected[i].text) << buffer << " " << i;
+    for (const Reading reading : {Reading::kAsItGoes, Reading::kAhead}) {
+      for (const std::size_t buffer : {1, 2, 3, 4, 5, 7, 64, 100}) {
+        RecordFileReader reader(std::make_unique<testing_support::MemoryReadableFile>(bytes, size_known),
+                                velsys::CodePage::Default(), buffer, reading);
+        const auto outcomes = ReadAll(reader, 20);
+        ASSERT_EQ(outcomes.size(), expected.size()) << buffer;
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+          EXPECT_EQ(outcomes[i].code, expected[i].code) << buffer << " " << i;
+          EXPECT_EQ(outcomes[i].text, expected[i].text) << buffer << " " << i;
+        }
+        EXPECT_TRUE(reader.truncated()) << buffer;
       }
-      EXPECT_TRUE(reader.truncated()) << buffer;
     }
   }
 }
@@ -351,6 +372,30 @@ TEST(AcquireNextField, SplitsAtNul) {
     const Field field = NextField(c.record, c.start);
     EXPECT_EQ(field.text, c.field) << c.start;
     EXPECT_EQ(field.next, c.next) << c.start;
+  }
+}
+
+TEST(AcquireNextField, FindsTheNextNulFromAnyStartInALongRecord) {
+  // Long records are searched in chunks of several sizes, and near their end
+  // in the last chunk: every start and every place of up to two NULs must
+  // agree with a plain search.
+  for (std::size_t size : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 63u, 64u, 65u, 100u}) {
+    for (std::size_t gap : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u}) {
+      for (std::size_t place = 0; place <= size; ++place) {
+        std::string record(size, 'f');
+        if (place < size) record[place] = '\0';
+        if (gap != 0 && place + gap < size) record[place + gap] = '\0';
+        for (std::size_t start = 1; start <= size + 1; ++start) {
+          const std::size_t nul = record.find('\0', start - 1);
+          const std::size_t end = nul == std::string::npos ? size : nul;
+          const Field field = NextField(record, start);
+          ASSERT_EQ(field.text, std::string_view(record).substr(start - 1, end - (start - 1)))
+              << size << " " << gap << " " << place << " " << start;
+          ASSERT_EQ(field.next, nul == std::string::npos ? 0 : nul + 2)
+              << size << " " << gap << " " << place << " " << start;
+        }
+      }
+    }
   }
 }
 

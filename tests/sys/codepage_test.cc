@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/temp_dir.h"
 #include "tests/sys/test_env.h"
 
@@ -86,6 +88,34 @@ TEST(SysCodePage, AsciiPrefixFindsTheFirstHighByteAtAnyPlace) {
       std::string text(size, 'a');
       if (high < size) text[high] = '\xE9';
       EXPECT_EQ(AsciiPrefixLength(text), high) << size << " " << high;
+    }
+  }
+}
+
+TEST(SysCodePage, DecodesARunOfHighBytesTheSameAtAnyPlaceInALongText) {
+  // Texts of sixteen bytes or more are decoded in chunks; a single byte one
+  // at a time: both ways must agree wherever the run falls.
+  for (int number : {874, 1251, 1252}) {
+    const CodePage& page = Page(number);
+    for (const char high : {'\x80', '\xA9', '\xE9', '\xFF'}) {
+      const std::string form = AnsiToUtf8(std::string(1, high), page);
+      for (std::size_t size : {15u, 16u, 17u, 31u, 32u, 33u, 50u}) {
+        for (std::size_t run : {1u, 2u, 3u, 17u}) {
+          for (std::size_t place = 0; place < size; ++place) {
+            const std::size_t highs = std::min(run, size - place);
+            std::string text(size, 'a');
+            std::string expected = "prior " + std::string(place, 'a');
+            for (std::size_t k = 0; k < highs; ++k) {
+              text[place + k] = high;
+              expected += form;
+            }
+            expected += std::string(size - place - highs, 'a');
+            std::string out = "prior ";
+            page.AppendUtf8(text, out);
+            EXPECT_EQ(out, expected) << number << " " << size << " " << run << " " << place;
+          }
+        }
+      }
     }
   }
 }
