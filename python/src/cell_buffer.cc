@@ -3,6 +3,19 @@
 #include <utility>
 
 namespace velcom_python {
+namespace {
+
+// A text of printable ASCII: one line in the Latin font, as high as the
+// cell's format makes any one-line text, whatever it says.
+bool IsPlainText(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool CellBuffer::Put(int sheet, std::int32_t row, std::int32_t col, CalcCell&& cell) {
   std::lock_guard lock(mutex_);
@@ -23,7 +36,11 @@ bool CellBuffer::Put(int sheet, std::int32_t row, std::int32_t col, CalcCell&& c
   std::vector<Value>& line = block_.rows.back();
   switch (cell.kind) {
     case CalcCell::Kind::kEmpty: line.emplace_back(std::string()); break;
-    case CalcCell::Kind::kText: line.emplace_back(std::move(cell.text)); break;
+    case CalcCell::Kind::kText:
+      if (!IsPlainText(cell.text) && (block_.measured_rows.empty() || block_.measured_rows.back() != row))
+        block_.measured_rows.push_back(row);
+      line.emplace_back(std::move(cell.text));
+      break;
     case CalcCell::Kind::kNumber:
     case CalcCell::Kind::kBool:
       line.emplace_back(IsDateFormat(cell.format) ? cell.number + date_offset_ : cell.number);

@@ -193,6 +193,60 @@ def test_blocks_written_in_the_background_keep_the_order_of_the_puts(libreoffice
     assert workbook.document.Sheets.getByName("Data").getCellRangeByName("A1").getString() == "latest"
 
 
+# Rows put into a sheet, and what each makes of the row's height. The cleared
+# sheet is fitted only where it needs to be; the other is fitted by the office
+# after every write, the height each row must end with.
+HEIGHT_ROWS = [
+    ("one line", ["Brown, Bob", "1,234.50", "1/2/2024", "TRUE", "10:30 PM"]),
+    ("two lines", ["two\nlines", "7"]),
+    ("three lines, right of plain cells", ["Lee", "-12", "three\nlines\nhere"]),
+    ("another script", ["\u65e5\u672c\u8a9e\u306e\u884c", "\u0645\u0631\u062d\u0628\u0627"]),
+    ("accents", ["Ren\u00e9e M\u00fcller", "5%"]),
+    ("a formula of two lines", ['=A1&CHAR(10)&"after"', "x"]),
+    ("made plain later", ["four\nlines\nbefore\nnow", "x"]),
+    ("set high by hand", ["two\nlines", "x"]),
+    ("one line again", ["Ng", "3.5E2"]),
+]
+REWRITTEN = ("made plain later", ["now one line", "y"])
+BY_HAND = "set high by hand"
+
+
+def test_a_cleared_sheet_gets_the_row_heights_the_office_gives_every_write(libreoffice, world, report):
+    from velcom.calc import CalcWorkbook
+
+    document = libreoffice.open(report)
+    document.Sheets.insertNewByName("Fitted", document.Sheets.getCount())
+    workbook = CalcWorkbook(document, libreoffice.context, background_writes=True)
+    cleared, fitted = workbook.worksheet("Data"), workbook.worksheet("Fitted")
+    cleared.Cells.Delete()
+    names = [name for name, _ in HEIGHT_ROWS]
+    for sheet in (cleared, fitted):
+        sheet.uno.getRows().getByIndex(names.index(BY_HAND)).Height = 1500
+    by_hand = cleared.uno.getRows().getByIndex(names.index(BY_HAND)).Height
+    # Each sheet's rows one block, then a row put again in a block of its own;
+    # each block written alone (two written side by side may both be fitted).
+    for sheet in (cleared, fitted):
+        for row, (_, values) in enumerate(HEIGHT_ROWS):
+            for col, value in enumerate(values):
+                sheet.Range(f"{chr(65 + col)}{row + 1}").Value = value
+        workbook.flush()
+    for sheet in (cleared, fitted):
+        for col, value in enumerate(REWRITTEN[1]):
+            sheet.Range(f"{chr(65 + col)}{names.index(REWRITTEN[0]) + 1}").Value = value
+        workbook.flush()
+
+    def heights(sheet):
+        rows = sheet.uno.getRows()
+        return {name: rows.getByIndex(row).Height for row, (name, _) in enumerate(HEIGHT_ROWS)}
+
+    assert heights(cleared) == heights(fitted)
+    seen = heights(cleared)
+    assert seen["two lines"] > seen["one line"] and seen["three lines, right of plain cells"] > seen["two lines"]
+    assert seen["made plain later"] == seen["one line"] and seen[BY_HAND] == by_hand
+    assert cleared.Range("A6").Value == "Brown, Bob\nafter"
+    assert document.IsAdjustHeightEnabled
+
+
 def test_the_installed_macro_fills_the_active_sheet_from_the_named_cells(libreoffice, world, report):
     env = libreoffice.env  # the macro runs inside LibreOffice, with its environment
     for name, value in env.items():

@@ -1,0 +1,100 @@
+"""The document's automatic row heights while blocks are written.
+
+LibreOffice fits a row to its cells after every write into it
+(IsAdjustHeightEnabled), and measuring each new cell's text costs about a
+quarter of what a block's write costs. A row of one-line texts in printable
+ASCII and of numbers, under a format that neither wraps nor turns its text and
+sizes its Latin, Asian and complex fonts alike, is as high as that format
+makes it whatever it holds. So on a sheet cleared whole in this fill (each row
+fitted to that format then), such rows need no measuring: blocks go with the
+fitting held off, and the rows that do need it are fitted after their block
+(clearing their cells' notes, of which a cleared sheet has none, makes the
+office fit exactly those rows, as it would have).
+
+The office counts holds of the fitting (every "off" needs its "on"), and the
+setting is the document's, not a call's: a write that must be fitted runs
+inside measured(), during which no hold starts. A block without such a need
+may still be written while another is fitted: it is only measured then.
+"""
+
+import contextlib
+import threading
+
+NOTES = 8  # CellFlags.ANNOTATION
+VERTICAL_BLOCK = 4  # CellVertJustify2.BLOCK
+
+
+class RowHeights:
+    def __init__(self, workbook):
+        self._workbook = workbook
+        self._changed = threading.Condition()
+        self._held = False  # this writer holds the document's fitting off
+        self._measuring = 0  # writes under way that must be fitted
+        self._enabled = None  # the document's own setting, read once
+
+    def hold(self):
+        """Holds the fitting off for the next write, unless a measured write is
+        under way or the document does not fit rows anyway."""
+        with self._changed:
+            if self._held or self._measuring:
+                return
+            if self._enabled is None:
+                self._enabled = bool(self._workbook.call(self._workbook.document, "getPropertyValue",
+                                                         "IsAdjustHeightEnabled"))
+            if self._enabled:
+                self._set(False)
+
+    @contextlib.contextmanager
+    def measured(self):
+        """Writes inside are fitted by the office (the hold is let go first)."""
+        with self._changed:
+            self._measuring += 1
+            try:
+                if self._held:
+                    self._set(True)
+            except BaseException:
+                self._measuring -= 1
+                raise
+        try:
+            yield
+        finally:
+            with self._changed:
+                self._measuring -= 1
+
+    def release(self):
+        """Lets go of the hold (no write is under way): the document fits rows again."""
+        with self._changed:
+            if self._held:
+                self._set(True)
+
+    def fit(self, addresses):
+        """Has the office fit the rows of the cell ranges `addresses` (the
+        cells written in them) as after a write into them."""
+        if not addresses:
+            return
+        workbook = self._workbook
+        with self.measured():
+            ranges = workbook.call(workbook.document, "createInstance", "com.sun.star.sheet.SheetCellRanges")
+            workbook.send(ranges, "addRangeAddresses", addresses, False)
+            workbook.send(ranges, "clearContents", NOTES)
+
+    def _set(self, enabled):
+        self._workbook.send(self._workbook.document, "setPropertyValue", "IsAdjustHeightEnabled", enabled)
+        self._held = not enabled
+
+
+def fits_alike(document, sheet):
+    """Whether every cell of a sheet just cleared of everything (so in the
+    default cell style, unmerged, without conditions) is fitted alike to any
+    one-line text: the style neither wraps, justifies nor turns its text, and
+    its Latin, Asian and complex fonts are as large."""
+    try:
+        style = document.StyleFamilies.getByName("CellStyles").getByName("Default")
+        return (not style.IsTextWrapped and style.RotateAngle == 0 and style.Orientation.value == "STANDARD"
+                and style.HoriJustify.value != "BLOCK" and style.VertJustify != VERTICAL_BLOCK
+                and style.CharHeight == style.CharHeightAsian == style.CharHeightComplex
+                and sheet.ConditionalFormats.getLength() == 0)
+    except Exception as error:
+        if type(error).__name__ in ("DisposedException", "RuntimeException"):
+            raise
+        return False  # a style or sheet that does not say: every row is fitted
