@@ -3,7 +3,8 @@
 LibreOffice, side by side with velmora sheet filling the same rows into a
 file (RUNS of each, taking turns, the same fixture; the medians compared;
 LibreOffice started before and not timed, each fill into a new document
-open in it as a user's would be).
+open in it as a user's would be, closed after its turn so that every fill
+meets the same office).
 
     /usr/bin/python3 bench/calc/calc_vs_sheet.py [--rows 50000] [--runs 3] [--build build]
 """
@@ -68,8 +69,7 @@ def main():
             def new_book(run):
                 book = scratch / f"report{run}.ods"
                 blank.storeToURL(book.as_uri(), ())
-                desktop.loadComponentFromURL(book.as_uri(), "_blank", 0, (hidden,))
-                return book
+                return book, desktop.loadComponentFromURL(book.as_uri(), "_blank", 0, (hidden,))
 
             def timed(*command):
                 start = time.perf_counter()
@@ -81,7 +81,9 @@ def main():
             sheets, fills = [], []
             for run in range(args.runs):
                 sheets.append(timed("sheet", "--save", scratch / "sheet.xlsx", *dates))
-                fills.append(timed("calc", "--connect", connect, "--document", new_book(run), *dates))
+                book, document = new_book(run)
+                fills.append(timed("calc", "--connect", connect, "--document", book, *dates))
+                document.close(True)
         finally:
             os.killpg(office.pid, signal.SIGTERM)
             office.wait()
