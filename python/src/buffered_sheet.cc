@@ -266,6 +266,8 @@ CalcCell ScriptValue(CellBuffer& buffer, int sheet, std::int32_t row, std::int32
 
 }  // namespace
 
+bool IsBufferedSheet(py::handle object) { return py::isinstance<BufferedSheet>(object); }
+
 velcom::ComPtr<velcom::IDispatch> WrapBufferedSheet(py::handle object, const velcom::IID* declared) {
   if (!py::isinstance<BufferedSheet>(object)) return {};
   const BufferedSheet& sheet = object.cast<const BufferedSheet&>();
