@@ -37,6 +37,8 @@ from com.sun.star.uno import RuntimeException
 
 import velcom
 from velcom.block_queue import BlockQueue
+from velcom.latest_call import LatestCall
+from velcom.ranges_ahead import RangesAhead
 from velcom.row_heights import RowHeights, fits_alike
 from velcom._velcom import BufferedSheet, CellBuffer, _calc_cell_value, _cell_position
 
@@ -114,7 +116,12 @@ class _BlockWriter:
         self._failure = None
         self._queue = BlockQueue(self._write, self._failed_in_background) if background else None
         self.heights = RowHeights(workbook)
+        self._ranges = RangesAhead(workbook.call)
         self._unreported = False  # a block written in the background failed, and no flush has said so
+
+    @property
+    def background(self):
+        return self._queue is not None
 
     @property
     def failure(self):
@@ -174,6 +181,7 @@ class _BlockWriter:
             try:
                 self._write(self.buffer.take())
             finally:
+                self._ranges.forget()
                 self.heights.release()
             return
         if self.failure is None:
@@ -190,6 +198,7 @@ class _BlockWriter:
         the document fits rows again from then on."""
         if self._queue is not None:
             self._queue.settle()
+        self._ranges.forget()
         self.heights.release()
 
     def _failed_in_background(self, error):
@@ -227,14 +236,13 @@ class _BlockWriter:
             raise self.failure from error
 
     def _write_values(self, sheet, top, left, rows):
-        call, target = self._workbook.call, sheet.uno
         start = 0
         while start < len(rows):
             width = len(rows[start])
             end = start + 1
             while end < len(rows) and len(rows[end]) == width:
                 end += 1
-            cells = call(target, "getCellRangeByPosition", left, top + start, left + width - 1, top + end - 1)
+            cells = self._ranges.get(sheet, left, top + start, left + width - 1, top + end - 1)
             self._workbook.send(cells, "setDataArray", rows[start:end])
             start = end
 
@@ -670,6 +678,11 @@ class CalcApplication:
         state = {
             "_workbook": workbook, "_on_status_bar": on_status_bar, "_indicator": None, "_shown_at": 0.0,
             "_locked": False, "_log": os.environ.get("VELMORA_EXCEL_LOG") or None,
+            # While blocks are written in the background, a progress text
+            # would wait for the block the office is taking: texts go on a
+            # thread of their own (velcom.latest_call), the component goes on.
+            "_texts": LatestCall(lambda indicator, text: workbook.send(indicator, "setText", text))
+            if workbook.writer.background else None,
             "Version": version, "DisplayAlerts": True, "StatusBar": False, "Cursor": -4143, "ScreenUpdating": True,
         }
         for name, value in state.items():
@@ -700,6 +713,8 @@ class CalcApplication:
         send = self._workbook.send  # blocks may be being written meanwhile
         if value is False or value is None or value == "":
             if self._indicator is not None:
+                if self._texts is not None:
+                    self._texts.settle()  # the last text shown before the indicator ends
                 send(self._indicator, "end")
                 object.__setattr__(self, "_indicator", None)
             return
@@ -710,7 +725,10 @@ class CalcApplication:
                 indicator.start(str(value), 0)
             object.__setattr__(self, "_indicator", indicator)
         elif now - self._shown_at >= STATUS_EVERY:
-            send(self._indicator, "setText", str(value))
+            if self._texts is not None:
+                self._texts.put(self._indicator, str(value))
+            else:
+                send(self._indicator, "setText", str(value))
         else:
             return
         object.__setattr__(self, "_shown_at", now)
