@@ -39,7 +39,7 @@ import velcom
 from velcom.block_queue import BlockQueue
 from velcom.latest_call import LatestCall
 from velcom.ranges_ahead import RangesAhead
-from velcom.row_heights import RowHeights, fits_alike
+from velcom.row_heights import APART, RowHeights, fits_alike
 from velcom._velcom import BufferedSheet, CellBuffer, _calc_cell_value, _cell_position
 
 __all__ = ["CalcApplication", "CalcWorkbook", "CalcWorksheet", "ConnectionBroken", "fill"]
@@ -227,7 +227,7 @@ class _BlockWriter:
             refit = sheet.rows_to_refit(top, len(rows), measured, (row for row, _, _ in formulas))
             if refit or formulas:
                 with self.heights.measured():
-                    self.heights.fit(self._row_ranges(sheet, top, left, rows, refit))
+                    self.heights.fit(sheet, self._refit_rectangles(top, left, rows, refit))
                     self._write_formulas(sheet, formulas)
         except Exception as error:
             # The puts were answered as done: a block that cannot be written
@@ -251,18 +251,19 @@ class _BlockWriter:
         for row, col, formula in formulas:
             self._workbook.set_formula(call(sheet.uno, "getCellByPosition", col, row), sheet.index, row, col, formula)
 
-    def _row_ranges(self, sheet, top, left, rows, refit):
-        """The cells of the block in the rows `refit` (ascending), as ranges of
-        rows next to each other and as wide."""
-        ranges = []
+    @staticmethod
+    def _refit_rectangles(top, left, rows, refit):
+        """The cells of the block in the rows `refit` (ascending), as
+        rectangles of rows near each other (velcom.row_heights.APART)."""
+        rectangles = []
         for row in refit:
             right = left + len(rows[row - top]) - 1
-            if ranges and ranges[-1][1] == row - 1 and ranges[-1][3] == right:
-                ranges[-1][1] = row
+            if rectangles and row - rectangles[-1][3] <= APART:
+                rectangles[-1][2] = max(rectangles[-1][2], right)
+                rectangles[-1][3] = row
             else:
-                ranges.append([row, row, left, right])
-        with self._workbook.uno_lock:
-            return tuple(_address(sheet.index, l, t, r, b) for t, b, l, r in ranges)
+                rectangles.append([left, row, right, row])
+        return rectangles
 
     def _write_formats(self, sheet, formats):
         """One property put per format: the cells that take it, as column runs."""

@@ -2,8 +2,8 @@
 
 LibreOffice fits a row to its cells after every write into it
 (IsAdjustHeightEnabled), and measuring each new cell's text costs about a
-quarter of what a block's write costs. A row of one-line texts in printable
-ASCII and of numbers, under a format that neither wraps nor turns its text and
+quarter of what a block's write costs. A row of one-line texts in the Latin
+script and of numbers, under a format that neither wraps nor turns its text and
 sizes its Latin, Asian and complex fonts alike, is as high as that format
 makes it whatever it holds. So on a sheet cleared whole in this fill (each row
 fitted to that format then), such rows need no measuring: blocks go with the
@@ -21,6 +21,9 @@ import contextlib
 import threading
 
 NOTES = 8  # CellFlags.ANNOTATION
+# Rows apart by more than this are fitted by calls of their own: a call costs
+# about what fitting as many rows of a block does.
+APART = 256
 VERTICAL_BLOCK = 4  # CellVertJustify2.BLOCK
 
 
@@ -30,6 +33,7 @@ class RowHeights:
         self._changed = threading.Condition()
         self._held = False  # this writer holds the document's fitting off
         self._measuring = 0  # writes under way that must be fitted
+        self._let_go = False  # a hold was let go for them
         self._enabled = None  # the document's own setting, read once
 
     def hold(self):
@@ -46,12 +50,15 @@ class RowHeights:
 
     @contextlib.contextmanager
     def measured(self):
-        """Writes inside are fitted by the office (the hold is let go first)."""
+        """Writes inside are fitted by the office: a hold is let go first, and
+        taken again after the last such write (here, not on the way of the
+        next block's write)."""
         with self._changed:
             self._measuring += 1
             try:
                 if self._held:
                     self._set(True)
+                    self._let_go = True
             except BaseException:
                 self._measuring -= 1
                 raise
@@ -60,23 +67,29 @@ class RowHeights:
         finally:
             with self._changed:
                 self._measuring -= 1
+                if not self._measuring and self._let_go:
+                    self._let_go = False
+                    self._set(False)
 
     def release(self):
         """Lets go of the hold (no write is under way): the document fits rows again."""
         with self._changed:
+            self._let_go = False
             if self._held:
                 self._set(True)
 
-    def fit(self, addresses):
-        """Has the office fit the rows of the cell ranges `addresses` (the
-        cells written in them) as after a write into them."""
-        if not addresses:
+    def fit(self, sheet, rectangles):
+        """Has the office fit the rows of `rectangles` ((left, top, right,
+        bottom) of a CalcWorksheet's cells, 0-based) as after a write into
+        them. The office fits every row from the first to the last of a call's
+        cells: rows far apart take a call each."""
+        if not rectangles:
             return
         workbook = self._workbook
         with self.measured():
-            ranges = workbook.call(workbook.document, "createInstance", "com.sun.star.sheet.SheetCellRanges")
-            workbook.send(ranges, "addRangeAddresses", addresses, False)
-            workbook.send(ranges, "clearContents", NOTES)
+            for left, top, right, bottom in rectangles:
+                cells = workbook.call(sheet.uno, "getCellRangeByPosition", left, top, right, bottom)
+                workbook.send(cells, "clearContents", NOTES)
 
     def _set(self, enabled):
         self._workbook.send(self._workbook.document, "setPropertyValue", "IsAdjustHeightEnabled", enabled)

@@ -201,7 +201,8 @@ HEIGHT_ROWS = [
     ("two lines", ["two\nlines", "7"]),
     ("three lines, right of plain cells", ["Lee", "-12", "three\nlines\nhere"]),
     ("another script", ["\u65e5\u672c\u8a9e\u306e\u884c", "\u0645\u0631\u062d\u0628\u0627"]),
-    ("accents", ["Ren\u00e9e M\u00fcller", "5%"]),
+    ("accents", ["Ren\u00e9e M\u00fcller", "5%", "\u0141\u00f3d\u017a \u00a7 \u0219"]),
+    ("a combining mark", ["Rene\u0301e", "x"]),
     ("a formula of two lines", ['=A1&CHAR(10)&"after"', "x"]),
     ("made plain later", ["four\nlines\nbefore\nnow", "x"]),
     ("set high by hand", ["two\nlines", "x"]),
@@ -243,7 +244,7 @@ def test_a_cleared_sheet_gets_the_row_heights_the_office_gives_every_write(libre
     seen = heights(cleared)
     assert seen["two lines"] > seen["one line"] and seen["three lines, right of plain cells"] > seen["two lines"]
     assert seen["made plain later"] == seen["one line"] and seen[BY_HAND] == by_hand
-    assert cleared.Range("A6").Value == "Brown, Bob\nafter"
+    assert cleared.Range(f"A{names.index('a formula of two lines') + 1}").Value == "Brown, Bob\nafter"
     assert document.IsAdjustHeightEnabled
 
 
