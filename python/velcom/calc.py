@@ -38,7 +38,7 @@ from com.sun.star.uno import RuntimeException
 import velcom
 from velcom.block_queue import BlockQueue
 from velcom.latest_call import LatestCall
-from velcom.ranges_ahead import RangesAhead
+from velcom.ranges_ahead import FULL, RangesAhead
 from velcom.row_heights import APART, RowHeights, fits_alike
 from velcom._velcom import BufferedSheet, CellBuffer, _calc_cell_value, _cell_position
 
@@ -214,8 +214,16 @@ class _BlockWriter:
             return  # after a failed block the fill fails: the blocks after it are dropped
         key, top, left, rows, formats, formulas, measured = block
         sheet = self._sheets[key]
+        fitted = False
         try:
-            if not sheet.cleared:
+            if sheet.cleared:
+                refit = sheet.rows_to_refit(top, len(rows), measured, (row for row, _, _ in formulas))
+                rectangles = self._refit_rectangles(top, left, rows, refit)
+                fitted = not self.heights.worth_holding(len(rows), rectangles)
+                if fitted and len(rows) >= FULL:  # so are the rest, likely: fitted as written from now on
+                    sheet.cleared = False
+                    self.heights.give_up()
+            if not sheet.cleared or fitted:
                 with self.heights.measured():
                     self._write_values(sheet, top, left, rows)
                     self._write_formats(sheet, formats)
@@ -224,10 +232,9 @@ class _BlockWriter:
             self.heights.hold()
             self._write_values(sheet, top, left, rows)
             self._write_formats(sheet, formats)
-            refit = sheet.rows_to_refit(top, len(rows), measured, (row for row, _, _ in formulas))
-            if refit or formulas:
+            if rectangles or formulas:
                 with self.heights.measured():
-                    self.heights.fit(sheet, self._refit_rectangles(top, left, rows, refit))
+                    self.heights.fit(sheet, rectangles)
                     self._write_formulas(sheet, formulas)
         except Exception as error:
             # The puts were answered as done: a block that cannot be written

@@ -24,6 +24,7 @@ NOTES = 8  # CellFlags.ANNOTATION
 # Rows apart by more than this are fitted by calls of their own: a call costs
 # about what fitting as many rows of a block does.
 APART = 256
+CALL = 320  # rows of a block that the office fits in the time of one fitting call
 VERTICAL_BLOCK = 4  # CellVertJustify2.BLOCK
 
 
@@ -34,13 +35,14 @@ class RowHeights:
         self._held = False  # this writer holds the document's fitting off
         self._measuring = 0  # writes under way that must be fitted
         self._let_go = False  # a hold was let go for them
+        self._wanted = True  # holds are worth their calls
         self._enabled = None  # the document's own setting, read once
 
     def hold(self):
         """Holds the fitting off for the next write, unless a measured write is
         under way or the document does not fit rows anyway."""
         with self._changed:
-            if self._held or self._measuring:
+            if self._held or self._measuring or not self._wanted:
                 return
             if self._enabled is None:
                 self._enabled = bool(self._workbook.call(self._workbook.document, "getPropertyValue",
@@ -69,14 +71,31 @@ class RowHeights:
                 self._measuring -= 1
                 if not self._measuring and self._let_go:
                     self._let_go = False
-                    self._set(False)
+                    if self._wanted:
+                        self._set(False)
 
     def release(self):
-        """Lets go of the hold (no write is under way): the document fits rows again."""
+        """Lets go of the hold (no write is under way): the document fits rows
+        again, and the next blocks may hold it again."""
         with self._changed:
             self._let_go = False
+            self._wanted = True
             if self._held:
                 self._set(True)
+
+    def give_up(self):
+        """No more holds until release(): blocks that need fitting come so
+        close together that fitting them after costs more than as they go."""
+        with self._changed:
+            self._wanted = False
+
+    @staticmethod
+    def worth_holding(rows, rectangles):
+        """Whether a block of `rows` is cheaper written held and then fitted
+        where `rectangles` ((left, top, right, bottom)) say than fitted as it
+        is written: a fitting call costs about as much as fitting CALL rows."""
+        fitted = sum(bottom - top + 1 for _, top, _, bottom in rectangles)
+        return fitted + CALL * len(rectangles) < rows
 
     def fit(self, sheet, rectangles):
         """Has the office fit the rows of `rectangles` ((left, top, right,

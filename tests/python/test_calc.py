@@ -193,9 +193,11 @@ def test_blocks_written_in_the_background_keep_the_order_of_the_puts(libreoffice
     assert workbook.document.Sheets.getByName("Data").getCellRangeByName("A1").getString() == "latest"
 
 
-# Rows put into a sheet, and what each makes of the row's height. The cleared
-# sheet is fitted only where it needs to be; the other is fitted by the office
-# after every write, the height each row must end with.
+# Rows put into a sheet, and what each makes of the row's height, each the
+# first of SPACING rows (the others plain ones, so that a block is worth
+# writing with the fitting held). The cleared sheet is fitted only where it
+# needs to be; the other is fitted by the office after every write, the height
+# each row must end with.
 HEIGHT_ROWS = [
     ("one line", ["Brown, Bob", "1,234.50", "1/2/2024", "TRUE", "10:30 PM"]),
     ("two lines", ["two\nlines", "7"]),
@@ -210,6 +212,7 @@ HEIGHT_ROWS = [
 ]
 REWRITTEN = ("made plain later", ["now one line", "y"])
 BY_HAND = "set high by hand"
+SPACING = 400
 
 
 def test_a_cleared_sheet_gets_the_row_heights_the_office_gives_every_write(libreoffice, world, report):
@@ -222,29 +225,32 @@ def test_a_cleared_sheet_gets_the_row_heights_the_office_gives_every_write(libre
     cleared.Cells.Delete()
     names = [name for name, _ in HEIGHT_ROWS]
     for sheet in (cleared, fitted):
-        sheet.uno.getRows().getByIndex(names.index(BY_HAND)).Height = 1500
-    by_hand = cleared.uno.getRows().getByIndex(names.index(BY_HAND)).Height
-    # Each sheet's rows one block, then a row put again in a block of its own;
-    # each block written alone (two written side by side may both be fitted).
-    for sheet in (cleared, fitted):
-        for row, (_, values) in enumerate(HEIGHT_ROWS):
+        sheet.uno.getRows().getByIndex(names.index(BY_HAND) * SPACING).Height = 1500
+    by_hand = cleared.uno.getRows().getByIndex(names.index(BY_HAND) * SPACING).Height
+
+    def put(sheet, table):
+        for row in range(len(table) * SPACING):
+            values = table[row // SPACING][1] if row % SPACING == 0 else ["plain", str(row)]
             for col, value in enumerate(values):
                 sheet.Range(f"{chr(65 + col)}{row + 1}").Value = value
-        workbook.flush()
-    for sheet in (cleared, fitted):
-        for col, value in enumerate(REWRITTEN[1]):
-            sheet.Range(f"{chr(65 + col)}{names.index(REWRITTEN[0]) + 1}").Value = value
-        workbook.flush()
 
     def heights(sheet):
         rows = sheet.uno.getRows()
-        return {name: rows.getByIndex(row).Height for row, (name, _) in enumerate(HEIGHT_ROWS)}
+        every = sheet.uno.getCellRangeByPosition(0, 0, 0, len(HEIGHT_ROWS) * SPACING - 1).Size.Height
+        return every, {name: rows.getByIndex(row * SPACING).Height for row, name in enumerate(names)}
 
-    assert heights(cleared) == heights(fitted)
-    seen = heights(cleared)
+    # The rows, then all of them again with one made plain; each sheet's one
+    # block written alone (two written side by side may both be fitted).
+    again = [REWRITTEN if name == REWRITTEN[0] else (name, values) for name, values in HEIGHT_ROWS]
+    for table in (HEIGHT_ROWS, again):
+        for sheet in (cleared, fitted):
+            put(sheet, table)
+            workbook.flush()
+        assert heights(cleared) == heights(fitted)
+    seen = heights(cleared)[1]
     assert seen["two lines"] > seen["one line"] and seen["three lines, right of plain cells"] > seen["two lines"]
     assert seen["made plain later"] == seen["one line"] and seen[BY_HAND] == by_hand
-    assert cleared.Range(f"A{names.index('a formula of two lines') + 1}").Value == "Brown, Bob\nafter"
+    assert cleared.Range(f"A{names.index('a formula of two lines') * SPACING + 1}").Value == "Brown, Bob\nafter"
     assert document.IsAdjustHeightEnabled
 
 
