@@ -3,9 +3,13 @@
 LibreOffice, side by side with velmora sheet filling the same rows into a
 file (RUNS of each, taking turns, the same fixture; the medians compared;
 LibreOffice started before and not timed, each fill into a new document
-open in it as a user's would be).
+open in it as a user's would be, closed after its turn so that every fill
+meets the same office).
 
-    /usr/bin/python3 bench/calc/calc_vs_sheet.py [--rows 50000] [--runs 3] [--build build]
+    /usr/bin/python3 bench/calc/calc_vs_sheet.py [--rows 50000] [--runs 3] [--build build] [--two-lines N]
+
+--two-lines N gives every Nth record's name a second line: rows that
+LibreOffice must measure to fit.
 """
 
 import argparse
@@ -28,6 +32,7 @@ def main():
     parser.add_argument("--rows", type=int, default=50_000)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--build", default="build")
+    parser.add_argument("--two-lines", type=int, default=0)
     args = parser.parse_args()
     build = Path(args.build).resolve()
     velmora = build / "bin" / "velmora"
@@ -38,8 +43,14 @@ def main():
         scratch = Path(scratch)
         (scratch / "tmp").mkdir()
         fixture = scratch / "fixture.json"
+        def line(i):
+            fields = record(i)
+            if args.two_lines and i % args.two_lines == 0:
+                fields[3] += "\nsecond line"
+            return fields
+
         fixture.write_text(json.dumps({"*": [[str(args.rows), "Bench Co"], COLUMNS,
-                                             *(record(i) for i in range(args.rows))]}))
+                                             *(line(i) for i in range(args.rows))]}))
         env = {**os.environ, "VELCOM_REGISTRY": str(scratch / "registry"), "VELMORA_SETTINGS": str(scratch / "s.ini"),
                "XDG_DATA_HOME": str(scratch / "data"), "TMPDIR": str(scratch / "tmp"),
                "HALYARD_COMPANY": f"fixture:{fixture}", "VELMORA_CALC_HIDDEN": "1"}
@@ -68,8 +79,7 @@ def main():
             def new_book(run):
                 book = scratch / f"report{run}.ods"
                 blank.storeToURL(book.as_uri(), ())
-                desktop.loadComponentFromURL(book.as_uri(), "_blank", 0, (hidden,))
-                return book
+                return book, desktop.loadComponentFromURL(book.as_uri(), "_blank", 0, (hidden,))
 
             def timed(*command):
                 start = time.perf_counter()
@@ -81,7 +91,9 @@ def main():
             sheets, fills = [], []
             for run in range(args.runs):
                 sheets.append(timed("sheet", "--save", scratch / "sheet.xlsx", *dates))
-                fills.append(timed("calc", "--connect", connect, "--document", new_book(run), *dates))
+                book, document = new_book(run)
+                fills.append(timed("calc", "--connect", connect, "--document", book, *dates))
+                document.close(True)
         finally:
             os.killpg(office.pid, signal.SIGTERM)
             office.wait()

@@ -226,7 +226,10 @@ py::tuple BlockToPython(const CellBuffer::Block& block) {
     const CellBuffer::Formula& f = block.formulas[i];
     formulas[i] = py::make_tuple(f.row, f.col, py::str(f.text));
   }
-  return py::make_tuple(block.sheet, block.top, block.left, std::move(rows), std::move(formats), std::move(formulas));
+  py::tuple measured(block.measured_rows.size());
+  for (std::size_t i = 0; i < block.measured_rows.size(); ++i) measured[i] = py::int_(block.measured_rows[i]);
+  return py::make_tuple(block.sheet, block.top, block.left, std::move(rows), std::move(formats), std::move(formulas),
+                        std::move(measured));
 }
 
 [[noreturn]] void Refused(py::handle value) {
@@ -263,6 +266,8 @@ CalcCell ScriptValue(CellBuffer& buffer, int sheet, std::int32_t row, std::int32
 
 }  // namespace
 
+bool IsBufferedSheet(py::handle object) { return py::isinstance<BufferedSheet>(object); }
+
 velcom::ComPtr<velcom::IDispatch> WrapBufferedSheet(py::handle object, const velcom::IID* declared) {
   if (!py::isinstance<BufferedSheet>(object)) return {};
   const BufferedSheet& sheet = object.cast<const BufferedSheet&>();
@@ -288,7 +293,7 @@ void AddBufferedSheetClasses(py::module_& m) {
             if (!block) return py::none();
             return BlockToPython(*block);
           },
-          "(sheet, top, left, rows, [(format, row, col)], [(row, col, formula)]), or None")
+          "(sheet, top, left, rows, [(format, row, col)], [(row, col, formula)], (row measured, ...)), or None")
       .def("fail", &CellBuffer::Fail, "Every later put goes to the script's cell, which raises the failure")
       .def_property_readonly("refused", &CellBuffer::refused)
       .def_property_readonly("first_refused", [](const CellBuffer& buffer) -> py::object {

@@ -26,6 +26,9 @@ struct BufferedSheet {
   int key;  // the sheet among those of one buffer
 };
 
+// Whether `object` is a BufferedSheet (under the GIL).
+bool IsBufferedSheet(py::handle object);
+
 // Null when `object` is no BufferedSheet.
 velcom::ComPtr<velcom::IDispatch> WrapBufferedSheet(py::handle object, const velcom::IID* declared);
 

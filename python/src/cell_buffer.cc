@@ -3,6 +3,29 @@
 #include <utility>
 
 namespace velcom_python {
+namespace {
+
+// A text of one line in the Latin script: printable ASCII and the Latin
+// letters and signs up to U+024F (Latin-1 Supplement, Latin Extended-A and
+// -B, without the C1 controls), in UTF-8. The office makes it as high as the
+// cell's format makes any one-line text, whatever it says; anything else (a
+// line break, another script, a combining mark) it measures.
+bool IsPlainText(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte <= 0x7E) continue;
+    if (i + 1 >= text.size()) return false;
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    if (next < 0x80 || next > 0xBF) return false;
+    const bool latin = (byte == 0xC2 && next >= 0xA0) || (byte >= 0xC3 && byte <= 0xC8) ||
+                       (byte == 0xC9 && next <= 0x8F);  // U+00A0..U+024F
+    if (!latin) return false;
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool CellBuffer::Put(int sheet, std::int32_t row, std::int32_t col, CalcCell&& cell) {
   std::lock_guard lock(mutex_);
@@ -23,7 +46,11 @@ bool CellBuffer::Put(int sheet, std::int32_t row, std::int32_t col, CalcCell&& c
   std::vector<Value>& line = block_.rows.back();
   switch (cell.kind) {
     case CalcCell::Kind::kEmpty: line.emplace_back(std::string()); break;
-    case CalcCell::Kind::kText: line.emplace_back(std::move(cell.text)); break;
+    case CalcCell::Kind::kText:
+      if (!IsPlainText(cell.text) && (block_.measured_rows.empty() || block_.measured_rows.back() != row))
+        block_.measured_rows.push_back(row);
+      line.emplace_back(std::move(cell.text));
+      break;
     case CalcCell::Kind::kNumber:
     case CalcCell::Kind::kBool:
       line.emplace_back(IsDateFormat(cell.format) ? cell.number + date_offset_ : cell.number);

@@ -38,6 +38,9 @@ class CellBuffer {
     std::vector<std::vector<Value>> rows;
     std::vector<Format> formats;
     std::vector<Formula> formulas;
+    // The rows holding a text whose height the office measures (a line
+    // break, a script other than Latin), in order, each once.
+    std::vector<std::int32_t> measured_rows;
   };
   struct Position {
     int sheet;

@@ -6,6 +6,7 @@
 #include "platform/com/error_info.h"
 #include "platform/com/late_call.h"
 #include "platform/com/registration.h"
+#include "python/src/buffered_sheet.h"
 #include "python/src/errors.h"
 #include "python/src/python_dispatch.h"
 #include "python/src/values.h"
@@ -66,10 +67,15 @@ py::object ClientObject::Call(const std::string& member, const py::args& args) {
   const velcom::WORD flags = decl ? velcom::DISPATCH_METHOD : velcom::DISPATCH_METHOD | velcom::DISPATCH_PROPERTYGET;
   // A call that hands the component Python objects keeps the GIL: their
   // callbacks need it, one or two for every cell of a worksheet, and taking
-  // it back each time costs more than the callbacks themselves. Any other
-  // call lets other Python threads run while it lasts.
+  // it back each time costs more than the callbacks themselves. A buffered
+  // sheet's cell puts do not enter Python, and its writer threads need the
+  // GIL while the component puts the next block: a call that hands only such
+  // sheets lets other Python threads run, as does any other call (what does
+  // call back takes the GIL for itself).
   const bool calls_back = std::any_of(values.begin(), values.end(), [](const velcom::Variant& v) {
-    return v.vt() == velcom::VT_DISPATCH && PythonObjectOf(v.get()->pdispVal);
+    if (v.vt() != velcom::VT_DISPATCH) return false;
+    const py::object object = PythonObjectOf(v.get()->pdispVal);
+    return object && !IsBufferedSheet(object);
   });
   velcom::Invocation call;
   if (calls_back) {

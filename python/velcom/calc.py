@@ -37,6 +37,9 @@ from com.sun.star.uno import RuntimeException
 
 import velcom
 from velcom.block_queue import BlockQueue
+from velcom.latest_call import LatestCall
+from velcom.ranges_ahead import FULL, RangesAhead
+from velcom.row_heights import APART, RowHeights, fits_alike
 from velcom._velcom import BufferedSheet, CellBuffer, _calc_cell_value, _cell_position
 
 __all__ = ["CalcApplication", "CalcWorkbook", "CalcWorksheet", "ConnectionBroken", "fill"]
@@ -112,7 +115,13 @@ class _BlockWriter:
         self._sheets = []  # by key
         self._failure = None
         self._queue = BlockQueue(self._write, self._failed_in_background) if background else None
+        self.heights = RowHeights(workbook)
+        self._ranges = RangesAhead(workbook.call)
         self._unreported = False  # a block written in the background failed, and no flush has said so
+
+    @property
+    def background(self):
+        return self._queue is not None
 
     @property
     def failure(self):
@@ -169,7 +178,11 @@ class _BlockWriter:
         """Writes every buffered put, and returns when all are written; raises
         what made a write fail, once."""
         if self._queue is None:
-            self._write(self.buffer.take())
+            try:
+                self._write(self.buffer.take())
+            finally:
+                self._ranges.forget()
+                self.heights.release()
             return
         if self.failure is None:
             self.hand_off()
@@ -181,9 +194,12 @@ class _BlockWriter:
             raise self.failure
 
     def settle(self):
-        """Waits for the blocks handed off (none are left pending on return)."""
+        """Waits for the blocks handed off (none are left pending on return);
+        the document fits rows again from then on."""
         if self._queue is not None:
             self._queue.settle()
+        self._ranges.forget()
+        self.heights.release()
 
     def _failed_in_background(self, error):
         if self.failure is None:
@@ -192,35 +208,74 @@ class _BlockWriter:
 
     def _write(self, block):
         """One setDataArray per run of rows as wide as each other, then the
-        number formats, then the formulas."""
+        number formats, then the formulas. On a sheet cleared whole in this
+        fill the office fits only the rows that need it (velcom.row_heights)."""
         if block is None or (self._queue is not None and self.failure is not None):
             return  # after a failed block the fill fails: the blocks after it are dropped
-        key, top, left, rows, formats, formulas = block
+        key, top, left, rows, formats, formulas, measured = block
         sheet = self._sheets[key]
-        call = self._workbook.call
+        fitted = False
         try:
-            target = sheet.uno
-            start = 0
-            while start < len(rows):
-                width = len(rows[start])
-                end = start + 1
-                while end < len(rows) and len(rows[end]) == width:
-                    end += 1
-                cells = call(target, "getCellRangeByPosition", left, top + start, left + width - 1, top + end - 1)
-                self._workbook.send(cells, "setDataArray", rows[start:end])
-                start = end
-            if formats:
-                self._write_formats(sheet, formats)
-            for row, col, formula in formulas:
-                self._workbook.set_formula(call(target, "getCellByPosition", col, row), sheet.index, row, col, formula)
+            if sheet.cleared:
+                refit = sheet.rows_to_refit(top, len(rows), measured, (row for row, _, _ in formulas))
+                rectangles = self._refit_rectangles(top, left, rows, refit)
+                fitted = not self.heights.worth_holding(len(rows), rectangles)
+                if fitted and len(rows) >= FULL:  # so are the rest, likely: fitted as written from now on
+                    sheet.cleared = False
+                    self.heights.give_up()
+            if not sheet.cleared or fitted:
+                with self.heights.measured():
+                    self._write_values(sheet, top, left, rows)
+                    self._write_formats(sheet, formats)
+                    self._write_formulas(sheet, formulas)
+                return
+            self.heights.hold()
+            self._write_values(sheet, top, left, rows)
+            self._write_formats(sheet, formats)
+            if rectangles or formulas:
+                with self.heights.measured():
+                    self.heights.fit(sheet, rectangles)
+                    self._write_formulas(sheet, formulas)
         except Exception as error:
             # The puts were answered as done: a block that cannot be written
             # fails the whole fill, never only the put that happened to flush it.
             self.failure = ConnectionBroken(str(error)) if _broken(error) else error
             raise self.failure from error
 
+    def _write_values(self, sheet, top, left, rows):
+        start = 0
+        while start < len(rows):
+            width = len(rows[start])
+            end = start + 1
+            while end < len(rows) and len(rows[end]) == width:
+                end += 1
+            cells = self._ranges.get(sheet, left, top + start, left + width - 1, top + end - 1)
+            self._workbook.send(cells, "setDataArray", rows[start:end])
+            start = end
+
+    def _write_formulas(self, sheet, formulas):
+        call = self._workbook.call
+        for row, col, formula in formulas:
+            self._workbook.set_formula(call(sheet.uno, "getCellByPosition", col, row), sheet.index, row, col, formula)
+
+    @staticmethod
+    def _refit_rectangles(top, left, rows, refit):
+        """The cells of the block in the rows `refit` (ascending), as
+        rectangles of rows near each other (velcom.row_heights.APART)."""
+        rectangles = []
+        for row in refit:
+            right = left + len(rows[row - top]) - 1
+            if rectangles and row - rectangles[-1][3] <= APART:
+                rectangles[-1][2] = max(rectangles[-1][2], right)
+                rectangles[-1][3] = row
+            else:
+                rectangles.append([left, row, right, row])
+        return rectangles
+
     def _write_formats(self, sheet, formats):
         """One property put per format: the cells that take it, as column runs."""
+        if not formats:
+            return
         workbook, call = self._workbook, self._workbook.call
         by_format = {}
         for fmt, row, col in formats:
@@ -345,7 +400,9 @@ class _Range:
         self._sheet.workbook.flush()
         if self._bounds == (0, 0, self._sheet.column_count - 1, self._sheet.row_count - 1):
             self._sheet.uno.clearContents(CLEAR_EVERYTHING)
+            self._sheet.was_cleared()
             return
+        self._sheet.cleared = False  # rows move up: which of them were fitted to what is not kept
         mode = uno.Enum("com.sun.star.sheet.CellDeleteMode", "UP")
         self._sheet.uno.removeRange(_address(self._sheet.index, *self._bounds), mode)
 
@@ -403,6 +460,29 @@ class CalcWorksheet(BufferedSheet):
         self.column_count = uno_sheet.Columns.getCount()
         self.Rows = _Count(self.row_count)
         self.Columns = _Count(self.column_count)
+        # Cleared whole in this fill under a format that sizes any one-line
+        # text alike: rows need fitting only where a write measures.
+        self.cleared = False
+        self._measured = set()  # rows fitted to a text or formula since
+        self._measured_lock = threading.Lock()
+
+    def was_cleared(self):
+        """The grid was cleared of everything (the office fitted every row to
+        the default cell style then)."""
+        with self._measured_lock:
+            self._measured.clear()
+        self.cleared = fits_alike(self.workbook.document, self.uno)
+
+    def rows_to_refit(self, top, count, measured, formula_rows):
+        """The rows of a block (from `top`, `count` of them) that the office
+        must fit after its values: those with a text it measures, and those it
+        fitted to an earlier write, whose height the new values may change.
+        The rows with formulas are fitted as each formula is set."""
+        with self._measured_lock:
+            earlier = [row for row in range(top, top + count) if row in self._measured] if self._measured else []
+            self._measured.update(measured)
+            self._measured.update(formula_rows)
+        return sorted(set(earlier).union(measured))
 
     @property
     def Application(self):
@@ -606,6 +686,11 @@ class CalcApplication:
         state = {
             "_workbook": workbook, "_on_status_bar": on_status_bar, "_indicator": None, "_shown_at": 0.0,
             "_locked": False, "_log": os.environ.get("VELMORA_EXCEL_LOG") or None,
+            # While blocks are written in the background, a progress text
+            # would wait for the block the office is taking: texts go on a
+            # thread of their own (velcom.latest_call), the component goes on.
+            "_texts": LatestCall(lambda indicator, text: workbook.send(indicator, "setText", text))
+            if workbook.writer.background else None,
             "Version": version, "DisplayAlerts": True, "StatusBar": False, "Cursor": -4143, "ScreenUpdating": True,
         }
         for name, value in state.items():
@@ -636,6 +721,8 @@ class CalcApplication:
         send = self._workbook.send  # blocks may be being written meanwhile
         if value is False or value is None or value == "":
             if self._indicator is not None:
+                if self._texts is not None:
+                    self._texts.settle()  # the last text shown before the indicator ends
                 send(self._indicator, "end")
                 object.__setattr__(self, "_indicator", None)
             return
@@ -646,7 +733,10 @@ class CalcApplication:
                 indicator.start(str(value), 0)
             object.__setattr__(self, "_indicator", indicator)
         elif now - self._shown_at >= STATUS_EVERY:
-            send(self._indicator, "setText", str(value))
+            if self._texts is not None:
+                self._texts.put(self._indicator, str(value))
+            else:
+                send(self._indicator, "setText", str(value))
         else:
             return
         object.__setattr__(self, "_shown_at", now)

@@ -193,6 +193,67 @@ def test_blocks_written_in_the_background_keep_the_order_of_the_puts(libreoffice
     assert workbook.document.Sheets.getByName("Data").getCellRangeByName("A1").getString() == "latest"
 
 
+# Rows put into a sheet, and what each makes of the row's height, each the
+# first of SPACING rows (the others plain ones, so that a block is worth
+# writing with the fitting held). The cleared sheet is fitted only where it
+# needs to be; the other is fitted by the office after every write, the height
+# each row must end with.
+HEIGHT_ROWS = [
+    ("one line", ["Brown, Bob", "1,234.50", "1/2/2024", "TRUE", "10:30 PM"]),
+    ("two lines", ["two\nlines", "7"]),
+    ("three lines, right of plain cells", ["Lee", "-12", "three\nlines\nhere"]),
+    ("another script", ["\u65e5\u672c\u8a9e\u306e\u884c", "\u0645\u0631\u062d\u0628\u0627"]),
+    ("accents", ["Ren\u00e9e M\u00fcller", "5%", "\u0141\u00f3d\u017a \u00a7 \u0219"]),
+    ("a combining mark", ["Rene\u0301e", "x"]),
+    ("a formula of two lines", ['=A1&CHAR(10)&"after"', "x"]),
+    ("made plain later", ["four\nlines\nbefore\nnow", "x"]),
+    ("set high by hand", ["two\nlines", "x"]),
+    ("one line again", ["Ng", "3.5E2"]),
+]
+REWRITTEN = ("made plain later", ["now one line", "y"])
+BY_HAND = "set high by hand"
+SPACING = 400
+
+
+def test_a_cleared_sheet_gets_the_row_heights_the_office_gives_every_write(libreoffice, world, report):
+    from velcom.calc import CalcWorkbook
+
+    document = libreoffice.open(report)
+    document.Sheets.insertNewByName("Fitted", document.Sheets.getCount())
+    workbook = CalcWorkbook(document, libreoffice.context, background_writes=True)
+    cleared, fitted = workbook.worksheet("Data"), workbook.worksheet("Fitted")
+    cleared.Cells.Delete()
+    names = [name for name, _ in HEIGHT_ROWS]
+    for sheet in (cleared, fitted):
+        sheet.uno.getRows().getByIndex(names.index(BY_HAND) * SPACING).Height = 1500
+    by_hand = cleared.uno.getRows().getByIndex(names.index(BY_HAND) * SPACING).Height
+
+    def put(sheet, table):
+        for row in range(len(table) * SPACING):
+            values = table[row // SPACING][1] if row % SPACING == 0 else ["plain", str(row)]
+            for col, value in enumerate(values):
+                sheet.Range(f"{chr(65 + col)}{row + 1}").Value = value
+
+    def heights(sheet):
+        rows = sheet.uno.getRows()
+        every = sheet.uno.getCellRangeByPosition(0, 0, 0, len(HEIGHT_ROWS) * SPACING - 1).Size.Height
+        return every, {name: rows.getByIndex(row * SPACING).Height for row, name in enumerate(names)}
+
+    # The rows, then all of them again with one made plain; each sheet's one
+    # block written alone (two written side by side may both be fitted).
+    again = [REWRITTEN if name == REWRITTEN[0] else (name, values) for name, values in HEIGHT_ROWS]
+    for table in (HEIGHT_ROWS, again):
+        for sheet in (cleared, fitted):
+            put(sheet, table)
+            workbook.flush()
+        assert heights(cleared) == heights(fitted)
+    seen = heights(cleared)[1]
+    assert seen["two lines"] > seen["one line"] and seen["three lines, right of plain cells"] > seen["two lines"]
+    assert seen["made plain later"] == seen["one line"] and seen[BY_HAND] == by_hand
+    assert cleared.Range(f"A{names.index('a formula of two lines') * SPACING + 1}").Value == "Brown, Bob\nafter"
+    assert document.IsAdjustHeightEnabled
+
+
 def test_the_installed_macro_fills_the_active_sheet_from_the_named_cells(libreoffice, world, report):
     env = libreoffice.env  # the macro runs inside LibreOffice, with its environment
     for name, value in env.items():
