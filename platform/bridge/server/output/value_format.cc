@@ -39,7 +39,8 @@ void AppendMoney(double value, std::string& out) {
 void AppendText(std::string_view text, std::string& out) {
   // A NUL would split the field; the record format cannot carry one.
   std::string without_nuls;
-  if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+  // A NULL column reads as an empty view whose data may be null: no scan then.
+  if (!text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr) {
     without_nuls.assign(text);
     std::ranges::replace(without_nuls, '\0', ' ');
     text = without_nuls;
