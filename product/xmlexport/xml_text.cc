@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -103,7 +104,7 @@ char* WriteNonAscii(char* out, std::string_view text, std::size_t& at) {
 // above ASCII, a control character (tab and line feed included, which the
 // byte loop then copies), or a markup character. The test may flag a word
 // that holds none; it never misses one.
-bool WordNeedsEscaping(std::uint64_t word) {
+[[maybe_unused]] bool WordNeedsEscaping(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   const auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
@@ -115,21 +116,58 @@ bool WordNeedsEscaping(std::uint64_t word) {
 }
 
 #if defined(__SSE2__)
-// Whether any of sixteen bytes is one that WordNeedsEscaping flags (exactly
-// those: a signed comparison takes the bytes above ASCII for controls).
-bool ChunkNeedsEscaping(__m128i chunk) {
+// The bytes of sixteen that character data cannot copy as they stand, one bit
+// each: those above ASCII (a signed comparison takes them for controls),
+// control characters (tab and line feed too, which the byte loop copies) and
+// markup characters.
+unsigned EscapedBytesOf(__m128i chunk) {
   const auto is = [&](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
   const __m128i flagged =
       _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)), _mm_or_si128(is('&'), is('<'))),
                    _mm_or_si128(_mm_or_si128(is('>'), is('\'')), is('"')));
-  return _mm_movemask_epi8(flagged) != 0;
+  return static_cast<unsigned>(_mm_movemask_epi8(flagged));
 }
-#endif
 
+// Copies the rest of text from i (1 to 15 bytes) when none of it needs
+// escaping, tested in one chunk: two overlapping words, or two overlapping
+// halves of one, or its first, middle and last byte, the chunk's other bytes
+// plain letters. False, with nothing written, when some byte needs escaping.
+bool CopyPlainRest(char*& out, const char* data, std::size_t& i, std::size_t size) {
+  const char* const rest = data + i;
+  const std::size_t left = size - i;
+  if (left >= 8) {
+    std::uint64_t first, last;
+    std::memcpy(&first, rest, 8);
+    std::memcpy(&last, data + size - 8, 8);
+    if (EscapedBytesOf(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first))) != 0) return false;
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + left - 8, &last, 8);
+  } else if (left >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, rest, 4);
+    std::memcpy(&last, data + size - 4, 4);
+    constexpr int kPlain = 0x61616161;
+    if (EscapedBytesOf(_mm_set_epi32(kPlain, kPlain, static_cast<int>(last), static_cast<int>(first))) != 0)
+      return false;
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + left - 4, &last, 4);
+  } else {
+    const char a = rest[0], b = rest[left / 2], c = rest[left - 1];
+    if (EscapedBytesOf(_mm_setr_epi8(a, b, c, 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a')) != 0)
+      return false;
+    out[0] = a;
+    out[left / 2] = b;
+    out[left - 1] = c;
+  }
+  out += left;
+  i = size;
+  return true;
+}
+#else
 // Copies the rest of text from i (fewer than 16 bytes) in two overlapping
 // words when none of it needs escaping; false, with nothing written, when
 // some does or the rest is too short for words.
-[[maybe_unused]] bool CopyPlainRest(char*& out, const char* data, std::size_t& i, std::size_t size) {
+bool CopyPlainRest(char*& out, const char* data, std::size_t& i, std::size_t size) {
   const std::size_t left = size - i;
   if (left >= 8) {
     std::uint64_t first, last;
@@ -154,59 +192,82 @@ bool ChunkNeedsEscaping(__m128i chunk) {
   i = size;
   return true;
 }
+#endif
+
+// Writes the byte at data[i] (with the rest of its character when it starts
+// a UTF-8 sequence) as character data; i advances past it.
+char* WriteOneClassified(char* out, std::string_view text, std::size_t& i, const std::array<ByteClass, 256>& classes) {
+  const char c = text[i];
+  switch (classes[static_cast<unsigned char>(c)]) {
+    case ByteClass::kCopy:
+      *out++ = c;
+      ++i;
+      break;
+    case ByteClass::kMarkup: {
+      const std::string_view entity = EntityOf(c);
+      std::memcpy(out, entity.data(), entity.size());
+      out += entity.size();
+      ++i;
+      break;
+    }
+    case ByteClass::kCarriage:
+      std::memcpy(out, "&#13;", 5);
+      out += 5;
+      ++i;
+      break;
+    case ByteClass::kForbidden:
+      *out++ = '?';
+      ++i;
+      break;
+    case ByteClass::kNonAscii: out = WriteNonAscii(out, text, i); break;
+  }
+  return out;
+}
 
 char* WriteClassified(char* out, std::string_view text, const std::array<ByteClass, 256>& classes) {
   const char* const data = text.data();
-  const bool plain_runs = &classes == &kDataClasses;
+  const std::size_t size = text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
-    if (plain_runs) {
+  if (&classes == &kDataClasses) {
+    while (i < size) {
 #if defined(__SSE2__)
-      // Runs of plain text sixteen bytes at a time, and a short rest whole.
-      for (; text.size() - i >= 16; i += 16) {
+      // Sixteen bytes at a time, each chunk stored whole: from its first
+      // byte that needs escaping on, what is written next overwrites it (the
+      // room for the rest at its longest holds the sixteen bytes).
+      bool flagged = false;
+      for (; size - i >= 16;) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        if (ChunkNeedsEscaping(chunk)) break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+        if (const unsigned escaped = EscapedBytesOf(chunk); escaped != 0) {
+          const auto plain = static_cast<std::size_t>(std::countr_zero(escaped));
+          out += plain;
+          i += plain;
+          flagged = true;
+          break;
+        }
         out += 16;
+        i += 16;
       }
-      if (text.size() - i < 16 && CopyPlainRest(out, data, i, text.size())) break;
-#endif
-      // Runs of plain text eight bytes at a time.
-      for (std::uint64_t word; text.size() - i >= 8; i += 8) {
+      if (flagged) {
+        out = WriteOneClassified(out, text, i, classes);
+        continue;
+      }
+      if (i == size || CopyPlainRest(out, data, i, size)) break;
+#else
+      for (std::uint64_t word; size - i >= 8; i += 8) {
         std::memcpy(&word, data + i, 8);
         if (WordNeedsEscaping(word)) break;
         std::memcpy(out, &word, 8);
         out += 8;
       }
+      if (size - i < 8 && i < size && CopyPlainRest(out, data, i, size)) break;
+#endif
+      // A short rest that needs escaping, or the word that does, a byte at a time.
+      for (const std::size_t stop = std::min(size, i + 8); i < stop;) out = WriteOneClassified(out, text, i, classes);
     }
-    // The flagged word (or the rest) a byte at a time.
-    for (const std::size_t stop = std::min(text.size(), i + 8); i < stop;) {
-      const char c = data[i];
-      switch (classes[static_cast<unsigned char>(c)]) {
-        case ByteClass::kCopy:
-          *out++ = c;
-          ++i;
-          break;
-        case ByteClass::kMarkup: {
-          const std::string_view entity = EntityOf(c);
-          std::memcpy(out, entity.data(), entity.size());
-          out += entity.size();
-          ++i;
-          break;
-        }
-        case ByteClass::kCarriage:
-          std::memcpy(out, "&#13;", 5);
-          out += 5;
-          ++i;
-          break;
-        case ByteClass::kForbidden:
-          *out++ = '?';
-          ++i;
-          break;
-        case ByteClass::kNonAscii: out = WriteNonAscii(out, text, i); break;
-      }
-    }
+    return out;
   }
+  while (i < size) out = WriteOneClassified(out, text, i, classes);
   return out;
 }
 
