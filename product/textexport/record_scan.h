@@ -46,6 +46,27 @@ inline Flags FlagsAfter(Flags flags, std::size_t at) { return flags & ~((2u << a
 inline Flags DropFirstBytes(Flags flags, std::size_t n) { return flags >> n; }
 // Flags for bytes n to the end of a chunk (0 < n < kStep).
 inline Flags BytesFrom(std::size_t n) { return (0xFFFFu << n) & 0xFFFFu; }
+// A chunk holding the n bytes at p (0 < n < kStep), some of them twice, and
+// NULs: for the tests of whether a byte is there, without copying the bytes
+// into a padded chunk on the stack first, whose load would wait for the
+// copy's stores.
+inline Chunk LoadShort(const char* p, std::size_t n) {
+  if (n >= 8) {
+    std::uint64_t first, last;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&last, p + n - 8, 8);
+    return _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first));
+  }
+  std::uint32_t first, last;
+  if (n >= 4) {
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+  } else {
+    first = static_cast<unsigned char>(p[0]) | static_cast<std::uint32_t>(static_cast<unsigned char>(p[n / 2])) << 8;
+    last = static_cast<unsigned char>(p[n - 1]);
+  }
+  return _mm_set_epi32(0, 0, static_cast<int>(last), static_cast<int>(first));
+}
 // The chunk with each NUL replaced by the delimiter's byte.
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
   const Chunk nul = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
@@ -84,6 +105,19 @@ inline Flags FlagsAfter(Flags flags, std::size_t at) {
 }
 inline Flags DropFirstBytes(Flags flags, std::size_t n) { return flags >> (8 * n); }
 inline Flags BytesFrom(std::size_t n) { return 0x8080808080808080ULL << (8 * n); }
+// A chunk holding the n bytes at p (0 < n < kStep), some of them twice, and
+// NULs (as the SSE2 form's).
+inline Chunk LoadShort(const char* p, std::size_t n) {
+  std::uint32_t first, last;
+  if (n >= 4) {
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+  } else {
+    first = static_cast<unsigned char>(p[0]) | static_cast<std::uint32_t>(static_cast<unsigned char>(p[n / 2])) << 8;
+    last = static_cast<unsigned char>(p[n - 1]);
+  }
+  return first | static_cast<std::uint64_t>(last) << 32;
+}
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
   // Each NUL's flag 0x80 becomes 0xFF, which takes the delimiter in.
   const std::uint64_t nul_bytes = (Equal(chunk, 0) >> 7) * 0xFF;

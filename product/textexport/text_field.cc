@@ -92,6 +92,41 @@ void TextFieldQuoter::AppendQuoted(std::string_view field, LineBuffer& lines) {
   lines.Commit(static_cast<std::size_t>(end - start));
 }
 
+// Inlined into its one caller: its three answers come back in registers, not
+// through bytes stored apart and loaded together.
+[[gnu::always_inline]] inline TextFieldQuoter::Content TextFieldQuoter::Holds(std::string_view field) const {
+  using namespace record_scan;
+  const Chunk quote = Broadcast(kQuote), cr = Broadcast('\r'), lf = Broadcast('\n'),
+              delimiter = Broadcast(delimiter_first_);
+  Flags quotes = 0, line_breaks = 0, delimiters = 0;
+  const auto take = [&](Chunk chunk) {
+    quotes |= Equal(chunk, quote);
+    line_breaks |= Equal(chunk, cr) | Equal(chunk, lf);
+    delimiters |= Equal(chunk, delimiter);
+  };
+  if (field.size() >= kStep) {
+    // A chunk at a time; the last chunk ends with the field, over bytes
+    // already seen.
+    std::size_t at = 0;
+    for (; field.size() - at >= kStep; at += kStep) take(Load(field.data() + at));
+    if (at < field.size()) take(Load(field.data() + field.size() - kStep));
+  } else if (delimiter_first_ != '\0') {
+    // A short field in one chunk with NULs, which none of the bytes looked
+    // for is.
+    take(LoadShort(field.data(), field.size()));
+  } else {
+    Content content;
+    for (const char c : field) {
+      if (!special_[static_cast<unsigned char>(c)]) continue;
+      content.quote |= c == kQuote;
+      content.line_break |= c == '\r' || c == '\n';
+      content.delimiter_start |= c == delimiter_first_;
+    }
+    return content;
+  }
+  return {quotes != 0, line_breaks != 0, delimiters != 0};
+}
+
 TextFieldQuoter::Quoting TextFieldQuoter::QuotingOf(std::string_view field) const {
   if (field.empty()) return {Quoting::kAsIs, field};
   const bool blank_at_end = field.front() == ' ' || field.back() == ' ';
@@ -111,41 +146,6 @@ TextFieldQuoter::Quoting TextFieldQuoter::QuotingOf(std::string_view field) cons
                                          TouchesDelimiterOf(field, delimiter_);
   if (blank_at_end || line_break || holds_delimiter) return {Quoting::kWrapped, field};
   return {Quoting::kAsIs, field};
-}
-
-TextFieldQuoter::Content TextFieldQuoter::Holds(std::string_view field) const {
-  using namespace record_scan;
-  const Chunk quote = Broadcast(kQuote), cr = Broadcast('\r'), lf = Broadcast('\n'),
-              delimiter = Broadcast(delimiter_first_);
-  Flags quotes = 0, line_breaks = 0, delimiters = 0;
-  const auto take = [&](Chunk chunk) {
-    quotes |= Equal(chunk, quote);
-    line_breaks |= Equal(chunk, cr) | Equal(chunk, lf);
-    delimiters |= Equal(chunk, delimiter);
-  };
-  if (field.size() >= kStep) {
-    // A chunk at a time; the last chunk ends with the field, over bytes
-    // already seen.
-    std::size_t at = 0;
-    for (; field.size() - at >= kStep; at += kStep) take(Load(field.data() + at));
-    if (at < field.size()) take(Load(field.data() + field.size() - kStep));
-  } else if (delimiter_first_ != '\0') {
-    // A short field in one chunk, padded with NULs, which none of the bytes
-    // looked for is.
-    char padded[kStep] = {};
-    std::memcpy(padded, field.data(), field.size());
-    take(Load(padded));
-  } else {
-    Content content;
-    for (const char c : field) {
-      if (!special_[static_cast<unsigned char>(c)]) continue;
-      content.quote |= c == kQuote;
-      content.line_break |= c == '\r' || c == '\n';
-      content.delimiter_start |= c == delimiter_first_;
-    }
-    return content;
-  }
-  return {quotes != 0, line_breaks != 0, delimiters != 0};
 }
 
 std::string_view TextFieldQuoter::Wrapped(std::string_view field, bool double_quotes) {
