@@ -144,15 +144,24 @@ class FieldFinder {
   // delimiter is not NUL.
   explicit FieldFinder(char delimiter)
       : wanted_{record_scan::Broadcast('"'), record_scan::Broadcast('\r'), record_scan::Broadcast('\n'),
-                record_scan::Broadcast(delimiter)} {}
+                record_scan::Broadcast(delimiter)},
+        delimiter_(delimiter) {}
 
-  // The first such field from `from`, the start of a field, on.
-  FieldSpan Find(std::string_view record, std::size_t from) const {
+  // The first such field from `from`, the start of a field, on. The bytes
+  // scanned on the way are written to dest as they are read, each NUL
+  // replaced by the delimiter: at least those up to the field found, or all
+  // of the rest when none is. dest has room for the rest of the record and
+  // kStep bytes more; what is written past the field found is the caller's
+  // to overwrite.
+  FieldSpan FindCopying(std::string_view record, std::size_t from, char* dest) const {
     using namespace record_scan;
+    const Chunk& delimiter = wanted_[3];
     Carry carry;
     std::size_t offset = from;
     for (; record.size() - offset >= kStep; offset += kStep) {
-      const FieldSpan field = Scan(record, from, offset, FlagsOf(Load(record.data() + offset)), carry);
+      const Chunk chunk = Load(record.data() + offset);
+      StoreReplaced(dest + (offset - from), chunk, delimiter);
+      const FieldSpan field = Scan(record, from, offset, FlagsOf(chunk), carry);
       if (field.found()) return field;
     }
     const std::size_t left = record.size() - offset;
@@ -162,14 +171,22 @@ class FieldFinder {
     }
     // The rest of the record, as if NULs followed it: its end ends a field
     // as a NUL does. A long record's last chunk is read whole, its bytes
-    // already scanned dropped; a short one is copied out first.
+    // already scanned dropped (and written again, the same, when they are
+    // this call's); a short one is copied out first.
     ChunkFlags flags;
     if (record.size() >= kStep) {
-      const ChunkFlags last = FlagsOf(Load(record.data() + record.size() - kStep));
+      const Chunk last = Load(record.data() + record.size() - kStep);
+      if (record.size() - from >= kStep) {
+        StoreReplaced(dest + (record.size() - kStep - from), last, delimiter);
+      } else {
+        WriteBytesReplaced(record.substr(offset), dest + (offset - from));
+      }
+      const ChunkFlags last_flags = FlagsOf(last);
       const std::size_t seen = kStep - left;
-      flags = {DropFirstBytes(last.nul, seen) | BytesFrom(left), DropFirstBytes(last.space, seen),
-               DropFirstBytes(last.wanted, seen)};
+      flags = {DropFirstBytes(last_flags.nul, seen) | BytesFrom(left), DropFirstBytes(last_flags.space, seen),
+               DropFirstBytes(last_flags.wanted, seen)};
     } else {
+      WriteBytesReplaced(record.substr(offset), dest + (offset - from));
       char rest[kStep] = {};
       std::memcpy(rest, record.data() + offset, left);
       flags = FlagsOf(Load(rest));
@@ -229,24 +246,12 @@ class FieldFinder {
     return nul == std::string_view::npos ? record.size() : nul;
   }
 
-  record_scan::Chunk wanted_[4];
-};
-
-// Writes the text to dest, which has room for it, with every NUL replaced by
-// the delimiter byte.
-inline void WriteWithNulsReplaced(std::string_view text, char delimiter, char* dest) {
-  using namespace record_scan;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const Chunk replacement = Broadcast(delimiter);
-  if (text.size() >= kStep) {
-    for (; static_cast<std::size_t>(end - p) > kStep; p += kStep, dest += kStep)
-      StoreReplaced(dest, Load(p), replacement);
-    // The last chunk ends with the text, over bytes already written.
-    StoreReplaced(dest - (kStep - static_cast<std::size_t>(end - p)), Load(end - kStep), replacement);
-    return;
+  void WriteBytesReplaced(std::string_view text, char* dest) const {
+    for (const char c : text) *dest++ = c == '\0' ? delimiter_ : c;
   }
-  for (; p < end; ++p, ++dest) *dest = *p == '\0' ? delimiter : *p;
-}
+
+  record_scan::Chunk wanted_[4];  // the last one the delimiter's byte
+  char delimiter_;
+};
 
 }  // namespace velmora::textexport

@@ -57,11 +57,11 @@ void TextLineWriter::AppendFieldByField(std::string_view record) {
 void TextLineWriter::AppendByRuns(std::string_view record) {
   const char delimiter = quoter_.delimiter().front();
   for (std::size_t at = 0;;) {
-    const FieldSpan field = may_need_quoting_.Find(record, at);
-    // The fields before it, each with the NUL after it, need no quoting.
-    const std::string_view run = record.substr(at, (field.found() ? field.begin : record.size()) - at);
-    WriteWithNulsReplaced(run, delimiter, lines_.Room(run.size()));
-    lines_.Commit(run.size());
+    // The fields before the one found, each with the NUL after it, need no
+    // quoting: they are already in the line, and the rest is overwritten.
+    const FieldSpan field =
+        may_need_quoting_.FindCopying(record, at, lines_.Room(record.size() - at + record_scan::kStep));
+    lines_.Commit((field.found() ? field.begin : record.size()) - at);
     if (!field.found()) return;
     quoter_.AppendQuoted(record.substr(field.begin, field.end - field.begin), lines_);
     if (field.end == record.size()) return;
