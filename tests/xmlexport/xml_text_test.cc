@@ -56,21 +56,21 @@ TEST(XmlEscape, MarkupCharactersBecomeEntitiesAndTheRestStaysReadable) {
 // Plain text is copied many bytes at a time and a short rest whole: each
 // character that needs escaping, at every place of texts of 1 to 40 bytes,
 // is escaped as on its own and the plain letters around it stay.
-TEST(XmlEscape, ASpecialCharacterAtAnyPlaceOfAnyLengthIsEscapedAlone) {
+TEST(XmlEscape, ACharacterToEscapeAtAnyPlaceOfAnyLengthIsEscapedAlone) {
   const struct {
-    std::string character, escaped;
-  } specials[] = {
+    std::string text, escaped;
+  } to_escape[] = {
       {"&", "&amp;"},  {"<", "&lt;"},          {"\"", "&quot;"},
       {"\r", "&#13;"}, {"\x01", "?"},          {"\t", "\t"},
       {"\n", "\n"},    {"\xC3\xA9", "&#233;"}, {"\xE2\x82\xAC", "&#8364;"},
       {"\xC3", "?"},  // cut short by the plain letter after it
   };
-  for (const auto& special : specials) {
+  for (const auto& character : to_escape) {
     for (std::size_t length = 1; length <= 40; ++length) {
       for (std::size_t at = 0; at < length; ++at) {
         const std::string before(at, 'b'), after(length - at - 1, 'a');
-        EXPECT_EQ(XmlEscape(before + special.character + after), before + special.escaped + after)
-            << "length " << length << ", at " << at << ", " << special.escaped;
+        EXPECT_EQ(XmlEscape(before + character.text + after), before + character.escaped + after)
+            << "length " << length << ", at " << at << ", " << character.escaped;
       }
       EXPECT_EQ(XmlEscape(std::string(length, 'z')), std::string(length, 'z'));
     }
