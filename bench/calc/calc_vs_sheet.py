@@ -7,9 +7,11 @@ open in it as a user's would be, closed after its turn so that every fill
 meets the same office).
 
     /usr/bin/python3 bench/calc/calc_vs_sheet.py [--rows 50000] [--runs 3] [--build build] [--two-lines N]
+                                                 [--against OTHER_BUILD]
 
 --two-lines N gives every Nth record's name a second line: rows that
-LibreOffice must measure to fit.
+LibreOffice must measure to fit. --against fills with another build's
+velmora calc too, in the same turns, and compares the two.
 """
 
 import argparse
@@ -33,6 +35,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--build", default="build")
     parser.add_argument("--two-lines", type=int, default=0)
+    parser.add_argument("--against")
     args = parser.parse_args()
     build = Path(args.build).resolve()
     velmora = build / "bin" / "velmora"
@@ -81,19 +84,24 @@ def main():
                 blank.storeToURL(book.as_uri(), ())
                 return book, desktop.loadComponentFromURL(book.as_uri(), "_blank", 0, (hidden,))
 
-            def timed(*command):
+            def timed(*command, program=velmora):
                 start = time.perf_counter()
-                subprocess.run([velmora, *map(str, command)], check=True, env=env, capture_output=True)
+                subprocess.run([program, *map(str, command)], check=True, env=env, capture_output=True)
                 return time.perf_counter() - start
 
             dates = ["--from", "2024-01-01", "--to", "2024-12-31"]
             timed("sheet", "--save", scratch / "warm.xlsx", *dates)  # warm-up: caches, the bridge's first start
-            sheets, fills = [], []
+            sheets, fills, others = [], [], []
+            other = Path(args.against).resolve() / "bin" / "velmora" if args.against else None
             for run in range(args.runs):
                 sheets.append(timed("sheet", "--save", scratch / "sheet.xlsx", *dates))
                 book, document = new_book(run)
                 fills.append(timed("calc", "--connect", connect, "--document", book, *dates))
                 document.close(True)
+                if other is not None:
+                    book, document = new_book(f"{run}-other")
+                    others.append(timed("calc", "--connect", connect, "--document", book, *dates, program=other))
+                    document.close(True)
         finally:
             os.killpg(office.pid, signal.SIGTERM)
             office.wait()
@@ -101,6 +109,10 @@ def main():
     print(f"{args.rows} rows x 15 columns, median of {args.runs}: velmora calc into LibreOffice {filled:.2f} s, "
           f"velmora sheet into a file {sheet:.2f} s, ratio {filled / sheet:.2f}")
     print("runs: calc " + " ".join(f"{t:.2f}" for t in fills) + ", sheet " + " ".join(f"{t:.2f}" for t in sheets))
+    if others:
+        against = statistics.median(others)
+        print(f"velmora calc of {args.against} {against:.2f} s, this build's over it {filled / against:.3f}; runs "
+              + " ".join(f"{t:.2f}" for t in others))
 
 
 if __name__ == "__main__":

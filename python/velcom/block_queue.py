@@ -15,7 +15,10 @@ PENDING = 4  # blocks waiting at most: a fill far faster than the office holds n
 
 
 def _overlap(a, b):
-    """Whether two rectangles (sheet, top, bottom, left, right) share a cell."""
+    """Whether two rectangles (sheet, top, bottom, left, right) share a cell;
+    None stands for everything (a change of the application, say)."""
+    if a is None or b is None:
+        return True
     return a[0] == b[0] and a[1] <= b[2] and b[1] <= a[2] and a[3] <= b[4] and b[3] <= a[4]
 
 

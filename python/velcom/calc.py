@@ -174,6 +174,18 @@ class _BlockWriter:
         key, top, left, rows = block[:4]
         self._queue.put(block, (key, top, top + len(rows) - 1, left, left + max(map(len, rows)) - 1))
 
+    def later(self, change, rectangle):
+        """Has `change()` made after the puts buffered so far, by a writer
+        thread when writes go in the background (the caller goes on: a
+        failure fails the fill at the next flush, as a block's does), else
+        now. `rectangle` ((key, top, bottom, left, right), or None for
+        everything) is what it may touch: later blocks there wait for it."""
+        if self._queue is None:
+            change()
+            return
+        self.hand_off()
+        self._queue.put(_Change(change), rectangle)
+
     def flush(self):
         """Writes every buffered put, and returns when all are written; raises
         what made a write fail, once."""
@@ -212,6 +224,13 @@ class _BlockWriter:
         fill the office fits only the rows that need it (velcom.row_heights)."""
         if block is None or (self._queue is not None and self.failure is not None):
             return  # after a failed block the fill fails: the blocks after it are dropped
+        if isinstance(block, _Change):
+            try:
+                block.make()
+            except Exception as error:
+                self.failure = ConnectionBroken(str(error)) if _broken(error) else error
+                raise self.failure from error
+            return
         key, top, left, rows, formats, formulas, measured = block
         sheet = self._sheets[key]
         fitted = False
@@ -298,6 +317,15 @@ class _BlockWriter:
             ranges = call(workbook.document, "createInstance", "com.sun.star.sheet.SheetCellRanges")
             workbook.send(ranges, "addRangeAddresses", addresses, False)
             workbook.send(ranges, "setPropertyValue", "NumberFormat", key)
+
+
+class _Change:
+    """A change queued among the blocks (_BlockWriter.later)."""
+
+    __slots__ = ("make",)
+
+    def __init__(self, make):
+        self.make = make
 
 
 def _address(sheet, left, top, right, bottom):
@@ -397,11 +425,13 @@ class _Range:
     def Delete(self):
         """The cells go, those below move up (the whole grid: cleared of
         everything, so that references into the sheet keep pointing at it)."""
-        self._sheet.workbook.flush()
-        if self._bounds == (0, 0, self._sheet.column_count - 1, self._sheet.row_count - 1):
-            self._sheet.uno.clearContents(CLEAR_EVERYTHING)
-            self._sheet.was_cleared()
+        sheet = self._sheet
+        if self._bounds == (0, 0, sheet.column_count - 1, sheet.row_count - 1):
+            # Before the component's data comes the office has nothing else
+            # to do: the clear is made while the component goes on.
+            sheet.workbook.writer.later(sheet.clear, (sheet.key, 0, sheet.row_count - 1, 0, sheet.column_count - 1))
             return
+        self._sheet.workbook.flush()
         self._sheet.cleared = False  # rows move up: which of them were fitted to what is not kept
         mode = uno.Enum("com.sun.star.sheet.CellDeleteMode", "UP")
         self._sheet.uno.removeRange(_address(self._sheet.index, *self._bounds), mode)
@@ -466,12 +496,16 @@ class CalcWorksheet(BufferedSheet):
         self._measured = set()  # rows fitted to a text or formula since
         self._measured_lock = threading.Lock()
 
-    def was_cleared(self):
-        """The grid was cleared of everything (the office fitted every row to
-        the default cell style then)."""
+    def clear(self):
+        """Clears the grid of everything (the office fits every row to the
+        default cell style then)."""
+        workbook = self.workbook
+        with workbook.writer.heights.measured():  # a hold of the fitting let go: every row fitted
+            workbook.send(self.uno, "clearContents", CLEAR_EVERYTHING)
         with self._measured_lock:
             self._measured.clear()
-        self.cleared = fits_alike(self.workbook.document, self.uno)
+        with workbook.uno_lock:
+            self.cleared = fits_alike(workbook.document, self.uno)
 
     def rows_to_refit(self, top, count, measured, formula_rows):
         """The rows of a block (from `top`, `count` of them) that the office
@@ -689,8 +723,9 @@ class CalcApplication:
             # While blocks are written in the background, a progress text
             # would wait for the block the office is taking: texts go on a
             # thread of their own (velcom.latest_call), the component goes on.
-            "_texts": LatestCall(lambda indicator, text: workbook.send(indicator, "setText", text))
-            if workbook.writer.background else None,
+            # The first starts the indicator there too, while the component
+            # starts the bridge.
+            "_texts": LatestCall(self._show) if workbook.writer.background else None, "_showing": False,
             "Version": version, "DisplayAlerts": True, "StatusBar": False, "Cursor": -4143, "ScreenUpdating": True,
         }
         for name, value in state.items():
@@ -699,10 +734,19 @@ class CalcApplication:
     def __setattr__(self, name, value):
         workbook = self._workbook
         if name in ("StatusBar", "Cursor", "ScreenUpdating"):
-            if name != "StatusBar":  # progress texts come every few rows: blocks go at their own pace
-                workbook.flush()
+            if name == "Cursor" and value == CURSOR_WAIT and workbook.writer.background:
+                # The pointer that says the call is under way needs no wait:
+                # it is set among the blocks while the call goes on. Putting
+                # it back is waited for, as any other change is.
+                workbook.writer.later(lambda: self._set_Cursor(value), None)
+                set_now = None
+            else:
+                if name != "StatusBar":  # progress texts come every few rows: blocks go at their own pace
+                    workbook.flush()
+                set_now = getattr(self, "_set_" + name)
             try:
-                getattr(self, "_set_" + name)(value)
+                if set_now is not None:
+                    set_now(value)
             except Exception as error:
                 if _broken(error):
                     workbook.writer.failure = ConnectionBroken(str(error))
@@ -718,30 +762,41 @@ class CalcApplication:
     def _set_StatusBar(self, value):
         if self._on_status_bar is not None:
             self._on_status_bar(value)
-        send = self._workbook.send  # blocks may be being written meanwhile
         if value is False or value is None or value == "":
-            if self._indicator is not None:
+            if self._showing:
                 if self._texts is not None:
                     self._texts.settle()  # the last text shown before the indicator ends
-                send(self._indicator, "end")
-                object.__setattr__(self, "_indicator", None)
+                object.__setattr__(self, "_showing", False)
+                if self._indicator is not None:
+                    indicator = self._indicator
+                    object.__setattr__(self, "_indicator", None)
+                    self._workbook.send(indicator, "end")  # blocks may be being written meanwhile
             return
         now = time.monotonic()
-        if self._indicator is None:
-            with self._workbook.uno_lock:
-                indicator = self._frame().createStatusIndicator()
-                indicator.start(str(value), 0)
-            object.__setattr__(self, "_indicator", indicator)
-        elif now - self._shown_at >= STATUS_EVERY:
-            if self._texts is not None:
-                self._texts.put(self._indicator, str(value))
-            else:
-                send(self._indicator, "setText", str(value))
-        else:
+        if self._showing and now - self._shown_at < STATUS_EVERY:
             return
+        object.__setattr__(self, "_showing", True)
         object.__setattr__(self, "_shown_at", now)
+        if self._texts is not None:
+            self._texts.put(str(value))
+        else:
+            self._show(str(value))
+
+    def _show(self, text):
+        """The text in the frame's status indicator, started with it if none is."""
+        if self._indicator is not None:
+            self._workbook.send(self._indicator, "setText", text)
+            return
+        with self._workbook.uno_lock:
+            indicator = self._frame().createStatusIndicator()
+            indicator.start(text, 0)
+        object.__setattr__(self, "_indicator", indicator)
 
     def _set_Cursor(self, value):
+        with self._workbook.uno_lock:  # maybe on a writer thread
+            self._set_pointers(value)
+
+    def _set_pointers(self, value):
         frame = self._frame()
         system = uno.getConstantByName(
             "com.sun.star.awt.SystemPointer." + ("WAIT" if value == CURSOR_WAIT else "ARROW"))
@@ -765,7 +820,7 @@ class CalcApplication:
     def restore(self):
         """Puts status bar, cursor and screen updating back, whatever the call
         left them as."""
-        if self.StatusBar is not False or self._indicator is not None:
+        if self.StatusBar is not False or self._showing:
             self.StatusBar = False
         if self.Cursor != -4143:
             self.Cursor = -4143

@@ -202,4 +202,10 @@ def main(argv=None):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    status = main()
+    sys.stdout.flush()
+    sys.stderr.flush()
+    # Every call to LibreOffice has returned by now, and it drops what a
+    # closed connection held: the interpreter's and the bridge's teardown
+    # (20 to 50 ms) would only keep the caller waiting.
+    os._exit(status)

@@ -223,6 +223,7 @@ def test_a_cleared_sheet_gets_the_row_heights_the_office_gives_every_write(libre
     workbook = CalcWorkbook(document, libreoffice.context, background_writes=True)
     cleared, fitted = workbook.worksheet("Data"), workbook.worksheet("Fitted")
     cleared.Cells.Delete()
+    workbook.flush()  # the clear is made among the blocks: done before the sheet is reached directly
     names = [name for name, _ in HEIGHT_ROWS]
     for sheet in (cleared, fitted):
         sheet.uno.getRows().getByIndex(names.index(BY_HAND) * SPACING).Height = 1500
