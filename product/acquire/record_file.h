@@ -92,12 +92,6 @@ class RecordFileReader {
   void Close();
 
  private:
-  // ReadRecord for a record that is not wholly in the buffer, or for the end
-  // and every failure: kept out of ReadRecord's path for a record in the
-  // buffer, which then needs fewer registers saved.
-  [[gnu::noinline]] int ReadRecordPiecewise(std::string& text, RecordText form);
-  // Decodes a record's text in the code page to UTF-8, in place.
-  [[gnu::noinline]] void DecodeToUtf8(std::string& text);
   // Unscrambles up to size bytes of the current record into out, from the
   // buffer or straight from the file; returns how many it got (fewer at the
   // end of the file or on an error).

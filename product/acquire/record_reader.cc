@@ -125,12 +125,6 @@ std::size_t RecordFileReader::TakeRecordBytes(char* out, std::size_t size, std::
   return got;
 }
 
-void RecordFileReader::DecodeToUtf8(std::string& text) {
-  ansi_.swap(text);
-  text.clear();
-  page_.AppendUtf8(ansi_, text);
-}
-
 int RecordFileReader::EndAtZeroLength() {
   // A length of 0 that the file goes on after is no end the bridge wrote: the
   // records after it would be lost without a word.
@@ -162,14 +156,14 @@ int RecordFileReader::ReadRecord(std::string& text, RecordText form) {
       high_bits_ = ApplyKeyStreamPadded(window_ + begin_ + 4, text.data(), size);
       text.resize(size);
       begin_ += 4 + size;
-      if (form == RecordText::kUtf8 && AnyHighBit(high_bits_)) DecodeToUtf8(text);
+      if (form == RecordText::kUtf8 && AnyHighBit(high_bits_)) {
+        ansi_.swap(text);
+        text.clear();
+        page_.AppendUtf8(ansi_, text);
+      }
       return 0;
     }
   }
-  return ReadRecordPiecewise(text, form);
-}
-
-int RecordFileReader::ReadRecordPiecewise(std::string& text, RecordText form) {
   text.clear();
   if (bytes_after_zero_length_) return kBytesAfterZeroLength;
   // A failed read ahead counts once the bytes before it are used up.
@@ -208,7 +202,11 @@ int RecordFileReader::ReadRecordPiecewise(std::string& text, RecordText form) {
   const bool failed = filled < wanted && read_error_;
   if (filled < static_cast<std::size_t>(length) && !failed) truncated_ = true;
 
-  if (form == RecordText::kUtf8 && AnyHighBit(high_bits_)) DecodeToUtf8(text);
+  if (form == RecordText::kUtf8 && AnyHighBit(high_bits_)) {
+    ansi_.swap(text);
+    text.clear();
+    page_.AppendUtf8(ansi_, text);
+  }
   return failed ? ErrorNumber(read_error_) : 0;
 }
 
