@@ -21,6 +21,18 @@ namespace velmora::textexport {
 
 namespace record_scan {
 
+// The n bytes at p (0 < n < 8) as two 32-bit words, some bytes in both:
+// enough for the tests of whether a byte is among them.
+inline void LoadShortWords(const char* p, std::size_t n, std::uint32_t& first, std::uint32_t& last) {
+  if (n >= 4) {
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+  } else {
+    first = static_cast<unsigned char>(p[0]) | static_cast<std::uint32_t>(static_cast<unsigned char>(p[n / 2])) << 8;
+    last = static_cast<unsigned char>(p[n - 1]);
+  }
+}
+
 #if VELMORA_SCAN_SSE2
 inline constexpr std::size_t kStep = 16;
 using Chunk = __m128i;
@@ -58,13 +70,7 @@ inline Chunk LoadShort(const char* p, std::size_t n) {
     return _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first));
   }
   std::uint32_t first, last;
-  if (n >= 4) {
-    std::memcpy(&first, p, 4);
-    std::memcpy(&last, p + n - 4, 4);
-  } else {
-    first = static_cast<unsigned char>(p[0]) | static_cast<std::uint32_t>(static_cast<unsigned char>(p[n / 2])) << 8;
-    last = static_cast<unsigned char>(p[n - 1]);
-  }
+  LoadShortWords(p, n, first, last);
   return _mm_set_epi32(0, 0, static_cast<int>(last), static_cast<int>(first));
 }
 // The chunk with each NUL replaced by the delimiter's byte.
@@ -109,13 +115,7 @@ inline Flags BytesFrom(std::size_t n) { return 0x8080808080808080ULL << (8 * n);
 // NULs (as the SSE2 form's).
 inline Chunk LoadShort(const char* p, std::size_t n) {
   std::uint32_t first, last;
-  if (n >= 4) {
-    std::memcpy(&first, p, 4);
-    std::memcpy(&last, p + n - 4, 4);
-  } else {
-    first = static_cast<unsigned char>(p[0]) | static_cast<std::uint32_t>(static_cast<unsigned char>(p[n / 2])) << 8;
-    last = static_cast<unsigned char>(p[n - 1]);
-  }
+  LoadShortWords(p, n, first, last);
   return first | static_cast<std::uint64_t>(last) << 32;
 }
 inline void StoreReplaced(char* dest, Chunk chunk, Chunk delimiter) {
