@@ -13,6 +13,12 @@ constexpr std::size_t kPrefix = sizeof(std::uint32_t);
 
 std::uint32_t* PrefixOf(BSTR text) { return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(text) - kPrefix); }
 
+// Shortens a BSTR allocated with room for at least `units` to that length.
+void SetLength(BSTR text, std::size_t units) {
+  *PrefixOf(text) = static_cast<std::uint32_t>(units * sizeof(OLECHAR));
+  text[units] = 0;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -59,17 +65,11 @@ void SysFreeString(BSTR text) {
 }
 
 BSTR AllocFromUtf8(std::string_view text) {
-  std::size_t ascii = 0;
-  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-  if (ascii == text.size()) {
-    // One allocation for the common case: widen straight into the string.
-    BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
-    if (out != nullptr)
-      for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<OLECHAR>(text[i]);
-    return out;
-  }
-  const std::u16string wide = Utf8ToUtf16(text);
-  return AllocFromUtf16(wide);
+  // UTF-8 never takes fewer bytes than UTF-16 units: one allocation of the
+  // text's length, widened straight into it, then cut to the units written.
+  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
+  if (out != nullptr) SetLength(out, Utf8ToUtf16(text, out));
+  return out;
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
@@ -151,14 +151,9 @@ bool ReusableBstr::Reserve(std::size_t units) {
   return true;
 }
 
-void ReusableBstr::SetLength(std::size_t units) {
-  *PrefixOf(p_) = static_cast<std::uint32_t>(units * sizeof(OLECHAR));
-  p_[units] = 0;
-}
-
 BSTR ReusableBstr::AssignUtf8(std::string_view text) {
   if (!Reserve(text.size())) return nullptr;
-  SetLength(Utf8ToUtf16(text, p_));
+  SetLength(p_, Utf8ToUtf16(text, p_));
   return p_;
 }
 

@@ -87,7 +87,6 @@ class ReusableBstr {
 
  private:
   bool Reserve(std::size_t units);
-  void SetLength(std::size_t units);
 
   BSTR p_ = nullptr;
   std::size_t capacity_ = 0;  // in code units, the NUL not counted
