@@ -50,9 +50,8 @@ SpillFile::SpillFile(const std::string& directory) : fd_(OpenUnnamed(directory))
 std::error_code SpillFile::Append(std::string_view data) {
   if (error_) return error_;
   // A block as large as the buffer goes to the file as it is, not through it.
-  if (data.size() >= kBufferSize && Flush()) return error_;
   if (data.size() >= kBufferSize) {
-    error_ = WriteAll(fd_.get(), data);
+    if (!Flush()) error_ = WriteAll(fd_.get(), data);
     return error_;
   }
   buffer_ += data;
