@@ -294,6 +294,8 @@ void AddBufferedSheetClasses(py::module_& m) {
             return BlockToPython(*block);
           },
           "(sheet, top, left, rows, [(format, row, col)], [(row, col, formula)], (row measured, ...)), or None")
+      .def_property("date_offset", &CellBuffer::date_offset, &CellBuffer::set_date_offset,
+                    "What turns an automation date into a serial of the document")
       .def("fail", &CellBuffer::Fail, "Every later put goes to the script's cell, which raises the failure")
       .def_property_readonly("refused", &CellBuffer::refused)
       .def_property_readonly("first_refused", [](const CellBuffer& buffer) -> py::object {

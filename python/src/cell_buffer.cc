@@ -64,6 +64,16 @@ bool CellBuffer::Put(int sheet, std::int32_t row, std::int32_t col, CalcCell&& c
   return true;
 }
 
+void CellBuffer::set_date_offset(double date_offset) {
+  std::lock_guard lock(mutex_);
+  date_offset_ = date_offset;
+}
+
+double CellBuffer::date_offset() const {
+  std::lock_guard lock(mutex_);
+  return date_offset_;
+}
+
 std::optional<CellBuffer::Block> CellBuffer::Take() {
   std::lock_guard lock(mutex_);
   if (block_.rows.empty()) return std::nullopt;

@@ -50,6 +50,11 @@ class CellBuffer {
   // `date_offset` turns an automation date into a serial of the document.
   explicit CellBuffer(double date_offset) : date_offset_(date_offset) {}
 
+  // A buffer made before its document was reached learns the offset then,
+  // before the first date is put.
+  void set_date_offset(double date_offset);
+  double date_offset() const;
+
   // Appends the put (row and column 0-based) when it continues the block or
   // the buffer is empty; false, and nothing changed, when the block must be
   // written first.
@@ -68,7 +73,7 @@ class CellBuffer {
 
  private:
   mutable std::mutex mutex_;
-  const double date_offset_;
+  double date_offset_;
   Block block_;
   std::int32_t row_ = 0, next_col_ = 0;  // the last row's index and the column after its last cell
   std::int64_t refused_ = 0;

@@ -25,15 +25,11 @@ fill() runs the call as one undoable step of the document: a failed call
 undoes what it changed, and the application state is restored either way.
 """
 
+import functools
 import json
 import os
 import threading
 import time
-
-import uno
-from com.sun.star.lang import DisposedException, Locale
-from com.sun.star.table import CellAddress, CellRangeAddress
-from com.sun.star.uno import RuntimeException
 
 import velcom
 from velcom.block_queue import BlockQueue
@@ -42,7 +38,13 @@ from velcom.ranges_ahead import FULL, RangesAhead
 from velcom.row_heights import APART, RowHeights, fits_alike
 from velcom._velcom import BufferedSheet, CellBuffer, _calc_cell_value, _cell_position
 
-__all__ = ["CalcApplication", "CalcWorkbook", "CalcWorksheet", "ConnectionBroken", "fill"]
+__all__ = ["CalcApplication", "CalcWorkbook", "CalcWorksheet", "ConnectionBroken", "NotReached", "fill"]
+
+# LibreOffice's Python bridge and the office's types, imported when the
+# office is first wanted (_import_uno): a fill out of the office starts the
+# component before that import (some 30 ms) and the connection are done.
+uno = None
+DisposedException = RuntimeException = CellAddress = CellRangeAddress = EN_US = None
 
 STATUS_EVERY = 0.1  # seconds between status indicator updates
 CURSOR_WAIT = 2  # xlWait; anything else shows the ordinary pointer
@@ -62,16 +64,36 @@ FORMAT_CODES = {
     22: "M/D/YYYY H:MM",
 }
 BOOLEAN = -1  # the format slot of a boolean (kBooleanFormat of the extension module)
-EN_US = Locale("en", "US", "")
+GRID_END = 2**31 - 1  # past any row and column: the whole grid of a sheet whose size is not known yet
+
+
+def _import_uno():
+    global uno, DisposedException, RuntimeException, CellAddress, CellRangeAddress, EN_US
+    if uno is not None:
+        return
+    import uno as bridge
+    from com.sun.star.lang import DisposedException as disposed, Locale
+    from com.sun.star.table import CellAddress as cell_address, CellRangeAddress as range_address
+    from com.sun.star.uno import RuntimeException as runtime
+
+    DisposedException, RuntimeException, CellAddress, CellRangeAddress = disposed, runtime, cell_address, range_address
+    EN_US = Locale("en", "US", "")
+    uno = bridge  # last: whoever sees it set finds the others set
 
 
 class ConnectionBroken(Exception):
     """The connection to the office process broke during a fill."""
 
 
+class NotReached(Exception):
+    """The document of a workbook made before it was reached could not be
+    had (no office, no such document or sheet): nothing of it was changed."""
+
+
 def _broken(error):
-    return isinstance(error, (DisposedException, RuntimeException)) or type(error).__name__ in (
-        "DisposedException", "RuntimeException")
+    if uno is not None and isinstance(error, (DisposedException, RuntimeException)):
+        return True
+    return type(error).__name__ in ("DisposedException", "RuntimeException")
 
 
 class _NumberFormats:
@@ -111,7 +133,7 @@ class _BlockWriter:
 
     def __init__(self, workbook, background=False):
         self._workbook = workbook
-        self.buffer = CellBuffer(workbook.date_offset)
+        self.buffer = CellBuffer(0.0)  # the document's offset once it is reached
         self._sheets = []  # by key
         self._failure = None
         self._queue = BlockQueue(self._write, self._failed_in_background) if background else None
@@ -226,6 +248,7 @@ class _BlockWriter:
             return  # after a failed block the fill fails: the blocks after it are dropped
         if isinstance(block, _Change):
             try:
+                self._workbook.reached()
                 block.make()
             except Exception as error:
                 self.failure = ConnectionBroken(str(error)) if _broken(error) else error
@@ -235,6 +258,7 @@ class _BlockWriter:
         sheet = self._sheets[key]
         fitted = False
         try:
+            self._workbook.reached()
             if sheet.cleared:
                 refit = sheet.rows_to_refit(top, len(rows), measured, (row for row, _, _ in formulas))
                 rectangles = self._refit_rectangles(top, left, rows, refit)
@@ -390,13 +414,20 @@ class _Cell:
 
 
 class _Range:
-    """A rectangle of cells (left, top, right, bottom, 0-based)."""
+    """A rectangle of cells (left, top, right, bottom, 0-based), or None for
+    the whole grid (whose size is known once the sheet is reached)."""
 
-    __slots__ = ("_sheet", "_bounds")
+    __slots__ = ("_sheet", "_given")
 
     def __init__(self, sheet, bounds):
         self._sheet = sheet
-        self._bounds = bounds
+        self._given = bounds
+
+    @property
+    def _bounds(self):
+        if self._given is None:
+            return (0, 0, self._sheet.column_count - 1, self._sheet.row_count - 1)
+        return self._given
 
     def _uno(self):
         return self._sheet.uno.getCellRangeByPosition(*self._bounds)
@@ -426,10 +457,11 @@ class _Range:
         """The cells go, those below move up (the whole grid: cleared of
         everything, so that references into the sheet keep pointing at it)."""
         sheet = self._sheet
-        if self._bounds == (0, 0, sheet.column_count - 1, sheet.row_count - 1):
+        if self._given is None or self._given == (0, 0, sheet.column_count - 1, sheet.row_count - 1):
             # Before the component's data comes the office has nothing else
-            # to do: the clear is made while the component goes on.
-            sheet.workbook.writer.later(sheet.clear, (sheet.key, 0, sheet.row_count - 1, 0, sheet.column_count - 1))
+            # to do: the clear is made while the component goes on (and
+            # before the sheet is reached, if it is not yet).
+            sheet.workbook.writer.later(sheet.clear, (sheet.key, 0, GRID_END, 0, GRID_END))
             return
         self._sheet.workbook.flush()
         self._sheet.cleared = False  # rows move up: which of them were fitted to what is not kept
@@ -480,21 +512,55 @@ class CalcWorksheet(BufferedSheet):
     text puts go to the workbook's buffer natively; anything else of that
     cell is _cell(row, col)'s."""
 
-    def __init__(self, workbook, uno_sheet, index):
+    def __init__(self, workbook, uno_sheet=None):
         self.key = workbook.writer.key(self)
         BufferedSheet.__init__(self, workbook.writer.buffer, self.key)
         self.workbook = workbook
-        self.uno = uno_sheet
-        self.index = index
-        self.row_count = uno_sheet.Rows.getCount()
-        self.column_count = uno_sheet.Columns.getCount()
-        self.Rows = _Count(self.row_count)
-        self.Columns = _Count(self.column_count)
+        self._uno = self._index = self._row_count = self._column_count = None
         # Cleared whole in this fill under a format that sizes any one-line
         # text alike: rows need fitting only where a write measures.
         self.cleared = False
         self._measured = set()  # rows fitted to a text or formula since
         self._measured_lock = threading.Lock()
+        if uno_sheet is not None:
+            self.reach(uno_sheet)
+
+    def reach(self, uno_sheet):
+        """The document's sheet behind this worksheet (CalcWorkbook.reach
+        names it for a worksheet made before)."""
+        self._index = uno_sheet.RangeAddress.Sheet
+        self._row_count = uno_sheet.Rows.getCount()
+        self._column_count = uno_sheet.Columns.getCount()
+        self._uno = uno_sheet
+
+    # What needs the office waits until the workbook has reached it.
+    @property
+    def uno(self):
+        self.workbook.reached()
+        return self._uno
+
+    @property
+    def index(self):
+        self.workbook.reached()
+        return self._index
+
+    @property
+    def row_count(self):
+        self.workbook.reached()
+        return self._row_count
+
+    @property
+    def column_count(self):
+        self.workbook.reached()
+        return self._column_count
+
+    @property
+    def Rows(self):
+        return _Count(self.row_count)
+
+    @property
+    def Columns(self):
+        return _Count(self.column_count)
 
     def clear(self):
         """Clears the grid of everything (the office fits every row to the
@@ -532,7 +598,7 @@ class CalcWorksheet(BufferedSheet):
 
     @property
     def Cells(self):
-        return _Range(self, (0, 0, self.column_count - 1, self.row_count - 1))
+        return _Range(self, None)
 
     def Range(self, address):
         """Cells by address, or a name of the document as this sheet sees it."""
@@ -557,6 +623,21 @@ class CalcWorksheet(BufferedSheet):
         self.workbook.document.getCurrentController().setActiveSheet(self.uno)
 
 
+def _beside_the_writers(method):
+    """A CalcWorkbook method the component calls while blocks may be written
+    in the background: its calls of the office's objects go under uno_lock,
+    as the writers' do (once the document is reached: nothing waits for it
+    holding the lock)."""
+
+    @functools.wraps(method)
+    def locked(workbook, *args):
+        workbook.reached()
+        with workbook.uno_lock:
+            return method(workbook, *args)
+
+    return locked
+
+
 class _Sheets:
     """The workbook's sheets by name or 1-based index."""
 
@@ -578,24 +659,95 @@ class CalcWorkbook:
     """A spreadsheet document. Its worksheets are made once per sheet, so that
     the block writer knows them again. With `background_writes` (for a
     client out of the office's process) full blocks are written by threads
-    of their own while the puts go on."""
+    of their own while the puts go on.
 
-    def __init__(self, document, context, version="16.0", on_status_bar=None, background_writes=False):
-        if not document.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
-            raise TypeError("the document is no spreadsheet")
-        self.document = document
-        self.context = context  # the office's component context
-        self.formats = _NumberFormats(document)
-        self.date_offset = _date_offset(document.NullDate)
-        self.writer = _BlockWriter(self, background_writes)
-        self.Application = CalcApplication(self, version, on_status_bar)
-        self._worksheets = {}
-        self._parser = None
+    Made without its document, the workbook hands out one worksheet
+    (worksheet_to_come) before the office is reached, so that the component
+    starts its bridge meanwhile: what needs the office waits for reach(), on
+    any thread, and raises NotReached if not_reached() came instead."""
+
+    def __init__(self, document=None, context=None, version="16.0", on_status_bar=None, background_writes=False):
         # Python's UNO bridge looks members up, and makes objects and structs,
         # unsafely across threads: while blocks are written in the background,
         # that is done under this lock (call()); calls that return nothing run
         # side by side (send()).
         self.uno_lock = threading.RLock()
+        self._document = self._context = self.formats = None
+        self._reached = threading.Event()
+        self._reaching = None  # the thread in reach(), which waits for nothing
+        self._failure = None  # why the document was not reached
+        self._on_reached = []  # what runs as the document is reached, before anything waiting goes on
+        self._hooks_lock = threading.Lock()
+        self._to_come = None
+        self.writer = _BlockWriter(self, background_writes)
+        self.Application = CalcApplication(self, version, on_status_bar)
+        self._worksheets = {}
+        self._parser = None
+        if document is not None:
+            self.reach(document, context)
+
+    def worksheet_to_come(self):
+        """The worksheet reach() names, usable before it."""
+        if self._to_come is None:
+            self._to_come = CalcWorksheet(self)
+        return self._to_come
+
+    def reach(self, document, context, sheet_name=None):
+        """The document (in the office of `context`), and the sheet behind the
+        worksheet to come; then what waited for them goes on. Raises what
+        made them unusable (the caller says not_reached() then)."""
+        self._reaching = threading.get_ident()
+        try:
+            _import_uno()
+            if not document.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
+                raise TypeError("the document is no spreadsheet")
+            self._document, self._context = document, context  # the office's component context
+            self.formats = _NumberFormats(document)
+            self.writer.buffer.date_offset = _date_offset(document.NullDate)
+            if self._to_come is not None:
+                self._to_come.reach(document.Sheets.getByName(sheet_name))
+                self._worksheets[sheet_name] = self._to_come
+            with self._hooks_lock:
+                hooks, self._on_reached = self._on_reached, None
+            for hook in hooks:
+                hook()
+        finally:
+            self._reaching = None
+        self._reached.set()
+
+    def not_reached(self, error):
+        """The document cannot be had: what waits for it raises NotReached (with `error`'s text)."""
+        self._failure = error if isinstance(error, NotReached) else NotReached(str(error))
+        with self._hooks_lock:
+            self._on_reached = None
+        self._reached.set()
+
+    def reached(self):
+        """Returns once the document is reached; raises NotReached if it was not."""
+        if not self._reached.is_set() and self._reaching != threading.get_ident():
+            self._reached.wait()
+        if self._failure is not None:
+            raise self._failure
+
+    def when_reached(self, hook):
+        """Has hook() run as the document is reached (now, if it is):
+        before anything that waited for the document goes on."""
+        with self._hooks_lock:
+            if self._on_reached is not None:
+                self._on_reached.append(hook)
+                return
+        self.reached()
+        hook()
+
+    @property
+    def document(self):
+        self.reached()
+        return self._document
+
+    @property
+    def context(self):
+        self.reached()
+        return self._context
 
     def flush(self):
         self.writer.flush()
@@ -619,6 +771,7 @@ class CalcWorkbook:
 
     Worksheets = Sheets
 
+    @_beside_the_writers
     def worksheet(self, key):
         """The worksheet named `key`, or the `key`th (from 1)."""
         sheets = self.document.Sheets
@@ -630,13 +783,14 @@ class CalcWorkbook:
             raise KeyError(f"the workbook has no sheet {key!r}")
         found = self._worksheets.get(key)
         if found is None:
-            uno_sheet = sheets.getByName(key)
-            found = self._worksheets[key] = CalcWorksheet(self, uno_sheet, uno_sheet.RangeAddress.Sheet)
+            found = self._worksheets[key] = CalcWorksheet(self, sheets.getByName(key))
         return found
 
+    @_beside_the_writers
     def active_sheet(self):
         return self.worksheet(self.document.getCurrentController().getActiveSheet().getName())
 
+    @_beside_the_writers
     def named_range(self, name, seen_from):
         """A name local to the sheet `seen_from`, else one of the document (names
         compare without regard to letter case, as the office compares them)."""
@@ -784,6 +938,7 @@ class CalcApplication:
 
     def _show(self, text):
         """The text in the frame's status indicator, started with it if none is."""
+        self._workbook.reached()  # not under uno_lock: nothing else waits for the office holding it
         if self._indicator is not None:
             self._workbook.send(self._indicator, "setText", text)
             return
@@ -793,6 +948,7 @@ class CalcApplication:
         object.__setattr__(self, "_indicator", indicator)
 
     def _set_Cursor(self, value):
+        self._workbook.reached()
         with self._workbook.uno_lock:  # maybe on a writer thread
             self._set_pointers(value)
 
@@ -850,13 +1006,14 @@ def fill(sheet, low, high, query=None, payroll=None):
     one undoable step of the document ("Fill NAME"). The application state
     is restored on every path; a call that fails, and a write that fails,
     undo the step (the document's modified flag back as it was) and raise:
-    velcom.Error for the call, ConnectionBroken when the office went away."""
+    velcom.Error for the call, ConnectionBroken when the office went away.
+
+    With a worksheet to come (CalcWorkbook.worksheet_to_come) the call
+    begins at once and the step as the document is reached; a document not
+    reached raises NotReached, whatever the call did meanwhile."""
     workbook = sheet.workbook
-    document = workbook.document
-    undo = document.getUndoManager()
-    before = undo.getAllUndoActionTitles()
-    modified = document.isModified()
-    undo.enterUndoContext(f"Fill {sheet.Name}")
+    step = _FillStep(workbook, sheet)
+    workbook.when_reached(step.begin)
     failure = None
     try:
         payroll = payroll if payroll is not None else velcom.Dispatch("Corvelle.PayrollData")
@@ -870,15 +1027,16 @@ def fill(sheet, low, high, query=None, payroll=None):
     except BaseException as error:
         failure = error
     try:
+        workbook.reached()
+    except NotReached:
+        workbook.writer.settle()  # every block failed, as it waited for the document
+        raise
+    try:
         workbook.writer.settle()  # no block is written while the state is restored, or after an undo
         try:
             workbook.Application.restore()
         finally:
-            undo.leaveUndoContext()
-        if failure is not None and undo.getAllUndoActionTitles() != before:
-            undo.undo()
-            if not modified:
-                document.setModified(False)
+            step.end(failure is not None)
     except Exception as error:
         if failure is None or not _broken(error):
             failure = ConnectionBroken(str(error)) if _broken(error) else error
@@ -886,3 +1044,28 @@ def fill(sheet, low, high, query=None, payroll=None):
             failure = ConnectionBroken(str(error))
     if failure is not None:
         raise failure
+
+
+class _FillStep:
+    """The fill's undoable step of the document: entered before anything is
+    written, undone when the fill failed (the modified flag back as it was)."""
+
+    def __init__(self, workbook, sheet):
+        self._workbook = workbook
+        self._sheet = sheet
+        self._undo = self._before = self._modified = None
+
+    def begin(self):
+        document = self._workbook.document
+        self._undo = document.getUndoManager()
+        self._before = self._undo.getAllUndoActionTitles()
+        self._modified = document.isModified()
+        self._undo.enterUndoContext(f"Fill {self._sheet.Name}")
+
+    def end(self, failed):
+        undo = self._undo
+        undo.leaveUndoContext()
+        if failed and undo.getAllUndoActionTitles() != self._before:
+            undo.undo()
+            if not self._modified:
+                self._workbook.document.setModified(False)

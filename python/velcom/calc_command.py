@@ -15,8 +15,10 @@ the office failed (the document left as it was), 2 bad usage.
 """
 
 import argparse
+import importlib.util
 import os
 import sys
+import threading
 from pathlib import Path
 
 OK, USAGE, MESSAGE_BOX, FAILED = 0, 2, 3, 4
@@ -98,37 +100,59 @@ def terminal_progress(text):
     sys.stderr.flush()
 
 
-def run_fill(args):
+def reach_document(args, workbook):
+    """Connects, has the document and its sheet, and hands them to the
+    workbook; runs beside the component's start. What fails is kept as the
+    message and exit status the fill ends with."""
+    failure = None
     try:
         import uno  # noqa: F401 (LibreOffice's Python bridge)
     except ImportError:
+        failure = ("LibreOffice's Python bridge is missing (install python3-uno)", FAILED)
+    if failure is None:
+        try:
+            context = connect(args.connect)
+            document = open_document(context, args.document)
+            name = args.sheet or default_sheet(document)
+            if document.Sheets.hasByName(name):
+                workbook.reach(document, context, name)
+            else:
+                failure = (f"the document has no worksheet \"{name}\"", USAGE)
+        except LookupError as error:
+            failure = (str(error), FAILED)
+        except Exception as error:
+            failure = (f"the connection to LibreOffice failed: {getattr(error, 'Message', error)}", FAILED)
+    if failure is not None:
+        # What the component says of a sheet it never had is beside the
+        # point: its boxes go unseen, answered as nobody answers them.
+        from velcom import _velcom, calc
+
+        _velcom._set_message_box_handler(lambda *box: None)
+        workbook.not_reached(calc.NotReached(*failure))
+
+
+def run_fill(args):
+    if importlib.util.find_spec("uno") is None:
         return fail("LibreOffice's Python bridge is missing (install python3-uno)")
     import velcom
     from velcom import calc
 
-    try:
-        context = connect(args.connect)
-        document = open_document(context, args.document)
-    except LookupError as error:
-        return fail(str(error))
-    except Exception as error:
-        return fail(f"the connection to LibreOffice failed: {getattr(error, 'Message', error)}")
-
-    try:
-        # Out of the office's process, LibreOffice takes a block while the component puts the next.
-        workbook = calc.CalcWorkbook(document, context, background_writes=True,
-                                     on_status_bar=terminal_progress if sys.stderr.isatty() else None)
-        name = args.sheet or default_sheet(document)
-        if not document.Sheets.hasByName(name):
-            return fail(f"the document has no worksheet \"{name}\"", USAGE)
-        sheet = workbook.worksheet(name)
-    except Exception as error:
-        return fail(f"the connection to LibreOffice failed: {getattr(error, 'Message', error)}")
+    # Out of the office's process, LibreOffice takes a block while the
+    # component puts the next. The component starts at once: its bridge
+    # runs while the office is reached, and what needs the office waits.
+    workbook = calc.CalcWorkbook(background_writes=True,
+                                 on_status_bar=terminal_progress if sys.stderr.isatty() else None)
+    sheet = workbook.worksheet_to_come()
+    threading.Thread(target=reach_document, args=(args, workbook), name="velmora calc: the document",
+                     daemon=True).start()
 
     query = (args.basis, args.subset, args.detail) if args.basis is not None else None
     member = "GetKVData" if query else "GetPayrollData"
     try:
         calc.fill(sheet, args.low, args.high, query)
+    except calc.NotReached as error:
+        message, status = error.args
+        return fail(message, status)
     except velcom.Error as error:
         return fail(f"{member} failed: 0x{error.hresult:08X} {error.description}")
     except calc.ConnectionBroken as error:
@@ -143,7 +167,7 @@ def run_fill(args):
 
     if args.save:
         try:
-            document.store()
+            workbook.document.store()
         except Exception as error:
             return fail(f"the document could not be stored: {getattr(error, 'Message', error)}")
         print(f"velmora: saved {args.document}", file=sys.stderr)

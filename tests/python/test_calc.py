@@ -132,20 +132,41 @@ def test_a_failed_call_leaves_the_document_as_it_was(libreoffice, world, report,
     assert document.getUndoManager().getAllUndoActionTitles() == ()
 
 
+def processes_of(world):
+    """The processes (but this one) started in the world: they have its temporary directory."""
+    marker = f"TMPDIR={world.root / 'tmp'}".encode()
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) == os.getpid():
+            continue
+        try:
+            if marker in (entry / "environ").read_bytes().split(b"\0"):
+                found.append((entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace"))
+        except OSError:  # gone, or not ours to read
+            continue
+    return found
+
+
 def test_what_cannot_be_reached_fails_with_a_clear_error(libreoffice, world, report):
     world.use_records(rows=ROWS)
     (world.root / "notes.txt").write_text("no spreadsheet")
+    calls = world.root / "bridge-calls.jsonl"
+    # The bridge starts while the office and the document are reached: where
+    # they cannot be, its run is over and gone when the fill fails.
     cases = [
-        (["--connect", "pipe,name=nobody-listens;urp;", "--document", report], 4, "no LibreOffice accepts"),
-        (["--connect", libreoffice.connect, "--document", world.root / "missing.xlsx"], 4, "no such file"),
-        (["--connect", libreoffice.connect, "--document", world.root / "notes.txt"], 4, "cannot be opened"),
-        (["--connect", libreoffice.connect, "--document", report, "--sheet", "Nope"], 2, "no worksheet"),
-        (["--connect", libreoffice.connect, "--document", report, "--basis", "optCash"], 2, "go together"),
-        (["--document", report], 2, "--connect"),
+        (["--connect", "pipe,name=nobody-listens;urp;", "--document", report], 4, "no LibreOffice accepts", True),
+        (["--connect", libreoffice.connect, "--document", world.root / "missing.xlsx"], 4, "no such file", True),
+        (["--connect", libreoffice.connect, "--document", world.root / "notes.txt"], 4, "cannot be opened", True),
+        (["--connect", libreoffice.connect, "--document", report, "--sheet", "Nope"], 2, "no worksheet", True),
+        (["--connect", libreoffice.connect, "--document", report, "--basis", "optCash"], 2, "go together", False),
+        (["--document", report], 2, "--connect", False),
     ]
-    for args, status, says in cases:
-        result = world.velmora("calc", *args, *DATES, check=False, VELMORA_CALC_HIDDEN="1")
-        assert (result.returncode, says in result.stderr) == (status, True), (args, result.stderr)
+    for args, status, says, bridge_ran in cases:
+        calls.unlink(missing_ok=True)
+        result = world.velmora("calc", *args, *DATES, check=False, VELMORA_CALC_HIDDEN="1", HALYARD_LOG=str(calls))
+        assert (result.returncode, result.stderr.count("velmora:"), says in result.stderr) == (status, 1, True), (
+            args, result.stderr)
+        assert (calls.exists(), list((world.root / "tmp").iterdir()), processes_of(world)) == (bridge_ran, [], []), args
     assert openpyxl.load_workbook(report)["Data"]["A2"].value == "stale"
     assert libreoffice.running()
 
