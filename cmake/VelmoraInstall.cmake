@@ -31,6 +31,9 @@ if(TARGET velcom_python)
   # Which site directory depends on the prefix the install is made for (the
   # package's /usr, or /usr/local), so it is chosen when installing. The
   # module goes as built: its run path reaches PREFIX/lib from there.
+  list(TRANSFORM VELMORA_PYTHON_SOURCES PREPEND "\"${VELMORA_PYTHON_PACKAGE_DIR}/" OUTPUT_VARIABLE velcom_python_files)
+  list(TRANSFORM velcom_python_files APPEND "\"")
+  list(JOIN velcom_python_files " " velcom_python_files)
   install(CODE "
     if(CMAKE_INSTALL_PREFIX MATCHES \"/usr/?$\")
       set(velcom_site \"${VELMORA_PYTHON_SYSTEM_DIR}\")
@@ -39,11 +42,7 @@ if(TARGET velcom_python)
     endif()
     file(INSTALL
       \"$<TARGET_FILE:velcom_python>\"
-      \"${VELMORA_PYTHON_PACKAGE_DIR}/__init__.py\"
-      \"${VELMORA_PYTHON_PACKAGE_DIR}/sheets.py\"
-      \"${VELMORA_PYTHON_PACKAGE_DIR}/calc.py\"
-      \"${VELMORA_PYTHON_PACKAGE_DIR}/calc_command.py\"
-      \"${VELMORA_PYTHON_PACKAGE_DIR}/calc_macro.py\"
+      ${velcom_python_files}
       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${velcom_site}/velcom\")
   ")
 endif()

@@ -26,7 +26,6 @@ undoes what it changed, and the application state is restored either way.
 """
 
 import functools
-import json
 import os
 import threading
 import time
@@ -906,6 +905,8 @@ class CalcApplication:
                     workbook.writer.failure = ConnectionBroken(str(error))
                 raise
             if self._log:
+                import json
+
                 with open(self._log, "a") as log:
                     log.write(json.dumps({"op": name, "value": value}) + "\n")
         object.__setattr__(self, name, value)

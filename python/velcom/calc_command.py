@@ -14,12 +14,10 @@ Exit status: 0 the call returned, 3 it returned after a message box, 4 it or
 the office failed (the document left as it was), 2 bad usage.
 """
 
-import argparse
-import importlib.util
+import importlib.machinery
 import os
 import sys
 import threading
-from pathlib import Path
 
 OK, USAGE, MESSAGE_BOX, FAILED = 0, 2, 3, 4
 MACRO_FILE = "velmora.py"  # the module the macros are listed under in Tools > Macros
@@ -59,6 +57,8 @@ def open_document(context, path):
     loaded there. Raises LookupError when it cannot be had."""
     import uno
     from com.sun.star.beans import PropertyValue
+
+    from pathlib import Path
 
     file = Path(path).resolve()
     url = uno.systemPathToFileUrl(str(file))
@@ -132,7 +132,7 @@ def reach_document(args, workbook):
 
 
 def run_fill(args):
-    if importlib.util.find_spec("uno") is None:
+    if importlib.machinery.PathFinder.find_spec("uno") is None:
         return fail("LibreOffice's Python bridge is missing (install python3-uno)")
     import velcom
     from velcom import calc
@@ -183,6 +183,8 @@ def install_macro(profile):
     """Copies the macro into PROFILE/user/Scripts/python/velmora.py (PROFILE a
     LibreOffice user installation, ~/.config/libreoffice/4 by default), with
     the directory velcom is imported from written into it."""
+    from pathlib import Path
+
     package = Path(__file__).resolve().parent
     source = (package / "calc_macro.py").read_text()
     marker = "VELCOM_PATH = None"
@@ -202,20 +204,53 @@ def install_macro(profile):
     return OK
 
 
+# Each option's value type, None for a flag. The host has checked the command
+# line; argparse (some 8 ms to import, before the component can start) would
+# only check it again.
+OPTIONS = {"--connect": str, "--document": str, "--sheet": str, "--from": float, "--to": float, "--basis": int,
+           "--subset": int, "--detail": int, "--save": None, "--install-macro": None, "--profile": str}
+
+
+class Arguments:
+    def __init__(self, values):
+        self.connect, self.document, self.sheet = values["--connect"], values["--document"], values["--sheet"] or ""
+        self.low, self.high = values["--from"], values["--to"]
+        self.basis, self.subset, self.detail = values["--basis"], values["--subset"], values["--detail"]
+        self.save, self.install_macro = bool(values["--save"]), bool(values["--install-macro"])
+        self.profile = values["--profile"]
+
+
+def parse_arguments(argv):
+    """Arguments of `argv` ("--name value", "--name=value" or "--flag");
+    raises ValueError for anything else."""
+    values = dict.fromkeys(OPTIONS)
+    rest = iter(argv)
+    for word in rest:
+        name, given = word.split("=", 1) if word.startswith("--") and "=" in word else (word, None)
+        if name not in OPTIONS:
+            raise ValueError(f"unrecognized argument {word}")
+        kind = OPTIONS[name]
+        if kind is None:
+            if given is not None:
+                raise ValueError(f"{name} takes no value")
+            values[name] = True
+            continue
+        if given is None:
+            given = next(rest, None)
+            if given is None:
+                raise ValueError(f"{name} needs a value")
+        try:
+            values[name] = kind(given)
+        except ValueError:
+            raise ValueError(f"{name} takes a{'n' if kind is int else ''} {kind.__name__}, not {given!r}") from None
+    return Arguments(values)
+
+
 def main(argv=None):
-    parser = argparse.ArgumentParser(prog="velmora calc")
-    parser.add_argument("--connect")
-    parser.add_argument("--document")
-    parser.add_argument("--sheet", default="")
-    parser.add_argument("--from", dest="low", type=float)
-    parser.add_argument("--to", dest="high", type=float)
-    parser.add_argument("--basis", type=int)
-    parser.add_argument("--subset", type=int)
-    parser.add_argument("--detail", type=int)
-    parser.add_argument("--save", action="store_true")
-    parser.add_argument("--install-macro", action="store_true")
-    parser.add_argument("--profile")
-    args = parser.parse_args(argv)
+    try:
+        args = parse_arguments(sys.argv[1:] if argv is None else argv)
+    except ValueError as error:
+        return fail(str(error), USAGE)
     if args.install_macro:
         return install_macro(args.profile)
     if not args.connect or not args.document or args.low is None or args.high is None:
