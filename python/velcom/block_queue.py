@@ -1,8 +1,12 @@
 """Blocks of cells written by threads of their own, while the puts go on.
 
 The office runs the calls of one client thread at a time, but takes the
-next call's data off the connection while it runs another: two writers keep
-it busy. Blocks are written in the order they were queued wherever they
+next call's data off the connection while it runs another. A writer whose
+block's values are taken goes on with the block's number formats, and those
+small calls wait behind the other writers' blocks: with two writers, both
+waited so at times, and the office had nothing on the connection to take
+next (some 50 ms, three times a fill); a third has the next block sent by
+then. Blocks are written in the order they were queued wherever they
 overlap (a block waits for every earlier block that shares a cell with it);
 blocks apart from each other may be written side by side.
 """
@@ -10,7 +14,7 @@ blocks apart from each other may be written side by side.
 import collections
 import threading
 
-WRITERS = 2
+WRITERS = 3
 PENDING = 4  # blocks waiting at most: a fill far faster than the office holds no more than that
 
 
