@@ -19,7 +19,11 @@
 #      file, fsync the directory: the work every export does to its output
 #      and plain cat does not);
 #   6. the XML writer in record mode on 1,000,000 records, against cat of its
-#      output and against the durable cat.
+#      output and against the durable cat;
+#   and, for information, rows 5 and 6 again with the outputs on tmpfs
+#   (/dev/shm, when it has 2 GB free), where the durable replacement's flushes
+#   and discards cost nothing: what the writers take when the disk does not
+#   bind them.
 #
 # Usage: bench/run-all.sh [BUILD_DIR] [TRANSACTIONS] [RECORDS]
 #        RUNS=N (default 5). Prefix with taskset -c 0,1 for a 2-core run.
@@ -75,20 +79,33 @@ echo "== row 4: ReadRecord + NextField" >&2
 "$build/bin/record_file_bench" --benchmark_filter=ReadRecordNextField --benchmark_repetitions="$runs" \
   --benchmark_format=json --benchmark_out="$work/record.json" --benchmark_out_format=json >/dev/null
 
+# A writer on RECORDS records, its output replacing its own old file in
+# FOLDER, side by side with cat and the durable cat of the same bytes there.
+writer_rows() {  # JSON BENCH_BINARY NAME EXTENSION FOLDER
+  local json=$1 binary=$bench/$2 name=$3 extension=$4 folder=$5
+  "$binary" make "$work/$json.kxl" "$records"
+  "$binary" export "$work/$json.kxl" "$folder/$json.$extension"
+  cp "$folder/$json.$extension" "$folder/$json-copy.$extension"
+  timed "$json" -n "$name" "$binary export $work/$json.kxl $folder/$json.$extension" \
+    -n "cat" "cat $folder/$json-copy.$extension > $folder/$json-cat.$extension" \
+    -n "durable cat" "$durable_cat $folder/$json-copy.$extension $folder/$json-durable.$extension"
+  rm -f "$work/$json.kxl" "$folder/$json.$extension" "$folder/$json"-{copy,cat,durable}."$extension"
+}
+
 echo "== rows 5 and 6: the text and XML writers on $records records, cat" >&2
-"$bench/text_export_bench" make "$work/text.kxl" "$records"
-"$bench/text_export_bench" export "$work/text.kxl" "$work/text.csv"
-cp "$work/text.csv" "$work/text-copy.csv"
-timed textwriter -n "text writer" "$bench/text_export_bench export $work/text.kxl $work/text.csv" \
-  -n "cat" "cat $work/text-copy.csv > $work/cat.csv" \
-  -n "durable cat" "$durable_cat $work/text-copy.csv $work/durable.csv"
-rm -f "$work/text.kxl" "$work/text.csv" "$work/text-copy.csv" "$work/cat.csv" "$work/durable.csv"
-"$bench/xml_export_bench" make "$work/xml.kxl" "$records"
-"$bench/xml_export_bench" export "$work/xml.kxl" "$work/xml.xml"
-cp "$work/xml.xml" "$work/xml-copy.xml"
-timed xmlwriter -n "xml writer" "$bench/xml_export_bench export $work/xml.kxl $work/xml.xml" \
-  -n "cat" "cat $work/xml-copy.xml > $work/cat.xml" \
-  -n "durable cat" "$durable_cat $work/xml-copy.xml $work/durable.xml"
+writer_rows textwriter text_export_bench "text writer" csv "$work"
+writer_rows xmlwriter xml_export_bench "xml writer" xml "$work"
+# The same on a file system in memory, where the durable replacement's
+# flushes and the old file's discard cost nothing: what the writers take
+# when the disk does not bind them (information only).
+memory=""
+if [[ -d /dev/shm && -w /dev/shm ]] && (($(df --output=avail -k /dev/shm | tail -1) > 2 * 1024 * 1024)); then
+  memory=$(mktemp -d /dev/shm/velmora-bench.XXXXXX)
+  trap 'rm -rf "$work" "$memory"' EXIT
+  echo "== rows 5 and 6 again on tmpfs ($memory)" >&2
+  writer_rows textwriter-tmpfs text_export_bench "text writer" csv "$memory"
+  writer_rows xmlwriter-tmpfs xml_export_bench "xml writer" xml "$memory"
+fi
 
 python3 - "$work" <<'PY'
 import json, os, re, sys
@@ -96,6 +113,9 @@ work = sys.argv[1]
 def medians(name):
     return {r["command"]: r["median"] for r in json.load(open(os.path.join(work, name + ".json")))["results"]}
 t, s, tw, xw = medians("text"), medians("sheet"), medians("textwriter"), medians("xmlwriter")
+in_memory = os.path.exists(os.path.join(work, "textwriter-tmpfs.json"))
+if in_memory:
+    twm, xwm = medians("textwriter-tmpfs"), medians("xmlwriter-tmpfs")
 rec = json.load(open(os.path.join(work, "record.json")))["benchmarks"]
 rates = [b["bytes_per_second"] for b in rec if b.get("run_type") == "iteration"]
 rates.sort()
@@ -123,6 +143,13 @@ rows = [
     ("XML writer, record mode, vs durable cat (fsync, rename) of its output",
      f"{xw['xml writer']:.3f} s vs {xw['durable cat']:.3f} s", xw["xml writer"] / xw["durable cat"], "-"),
 ]
+if in_memory:
+    rows += [
+        ("text writer vs cat of its output, on tmpfs",
+         f"{twm['text writer']:.3f} s vs {twm['cat']:.3f} s", twm["text writer"] / twm["cat"], "-"),
+        ("XML writer, record mode, vs cat of its output, on tmpfs",
+         f"{xwm['xml writer']:.3f} s vs {xwm['cat']:.3f} s", xwm["xml writer"] / xwm["cat"], "-"),
+    ]
 for work_name, times, ratio, target in rows:
     shown = f"{ratio:.2f}" if ratio is not None else "-"
     print(f"| {work_name} | {times} | {shown} | {target} |")
