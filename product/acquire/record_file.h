@@ -121,6 +121,43 @@ class RecordFileReader {
   bool bytes_after_zero_length_ = false;
 };
 
+namespace field_search {
+// Whether NextField may use BMI1's and-not: set from the processor before
+// main runs (false until then). Tests clear it to run the portable form.
+extern bool use_and_not;
+
+#if defined(__x86_64__)
+// The NUL flags of the sixteen bytes kOffset bytes into the field at the
+// 1-based position start, as two words, each byte's high bit set where it is
+// the first NUL (higher flags may be false, the lowest never is). Only where
+// use_and_not is set: the and-not is BMI1's.
+template <int kOffset>
+inline void NulFlagsAndNot(const char* data, std::size_t start, std::uint64_t& low, std::uint64_t& high) {
+  std::uint64_t low_clear, high_clear;
+  asm("mov %c[low_at](%[data],%[start]), %[low]\n\t"
+      "mov %c[high_at](%[data],%[start]), %[high]\n\t"
+      "andn %[high_bits], %[low], %[low_clear]\n\t"
+      "andn %[high_bits], %[high], %[high_clear]\n\t"
+      "add %[less_ones], %[low]\n\t"
+      "add %[less_ones], %[high]\n\t"
+      "and %[low_clear], %[low]\n\t"
+      "and %[high_clear], %[high]"
+      : [low] "=&r"(low), [high] "=&r"(high), [low_clear] "=&r"(low_clear), [high_clear] "=&r"(high_clear)
+      : [data] "r"(data), [start] "r"(start), [low_at] "i"(kOffset - 1), [high_at] "i"(kOffset + 7),
+        [high_bits] "r"(0x8080808080808080ULL), [less_ones] "r"(0xFEFEFEFEFEFEFEFFULL),
+        "m"(*reinterpret_cast<const char(*)[16]>(data + start - 1 + kOffset)));
+}
+
+// The byte offset of the first NUL the flags of two words show (low first),
+// one of which has a flag.
+inline std::size_t FirstFlagged(std::uint64_t low, std::uint64_t high) {
+  const unsigned bit =
+      low != 0 ? static_cast<unsigned>(std::countr_zero(low)) : 64u + static_cast<unsigned>(std::countr_zero(high));
+  return bit / 8;
+}
+#endif
+}  // namespace field_search
+
 struct Field {
   std::string_view text;
   std::size_t next;  // the position after the field's NUL, 0 after the last field
@@ -153,6 +190,33 @@ inline Field NextField(std::string_view record, std::size_t start) {
     return (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
   };
   if (end - p >= 16) {
+#if defined(__x86_64__)
+    if (field_search::use_and_not) {
+      // BMI1's and-not takes a step off each test; the first thirty-two bytes
+      // are tested as words, as fields of sixteen to thirty-one bytes are
+      // common (names, account names). The loads are addressed from the
+      // record and start, and the next position counted from start, so that
+      // nothing between one field's NUL and the next field's loads waits on
+      // more than one addition.
+      std::uint64_t low, high;
+      field_search::NulFlagsAndNot<0>(record.data(), start, low, high);
+      if ((low | high) != 0) [[likely]] {
+        const std::size_t length = field_search::FirstFlagged(low, high);
+        return Field{{first, length}, start + length + 1};
+      }
+      if (end - p >= 32) {
+        field_search::NulFlagsAndNot<16>(record.data(), start, low, high);
+        if ((low | high) != 0) [[likely]] {
+          const std::size_t length = 16 + field_search::FirstFlagged(low, high);
+          return Field{{first, length}, start + length + 1};
+        }
+        p += 16;
+      }
+      p += 16;
+    }
+  }
+  if (end - p >= 16 && p == first) {
+#endif
     const std::uint64_t low = nul_flags(p), high = nul_flags(p + 8);
     if ((low | high) != 0) [[likely]] {
       // The lowest flag of a word is its first NUL; a word without a NUL has

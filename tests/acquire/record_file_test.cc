@@ -375,28 +375,101 @@ TEST(AcquireNextField, SplitsAtNul) {
   }
 }
 
+// Runs NextField in its portable form, or in the processor's where it has
+// one, for as long as it lives.
+class FieldSearchForm {
+ public:
+  explicit FieldSearchForm(bool processor_form) : before_(field_search::use_and_not) {
+    field_search::use_and_not = processor_form && before_;
+  }
+  ~FieldSearchForm() { field_search::use_and_not = before_; }
+  FieldSearchForm(const FieldSearchForm&) = delete;
+  FieldSearchForm& operator=(const FieldSearchForm&) = delete;
+
+ private:
+  const bool before_;
+};
+
 TEST(AcquireNextField, FindsTheNextNulFromAnyStartInALongRecord) {
   // Long records are searched in chunks of several sizes, and near their end
   // in the last chunk: every start and every place of up to two NULs must
-  // agree with a plain search.
-  for (std::size_t size : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 63u, 64u, 65u, 100u}) {
-    for (std::size_t gap : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u}) {
-      for (std::size_t place = 0; place <= size; ++place) {
-        std::string record(size, 'f');
-        if (place < size) record[place] = '\0';
-        if (gap != 0 && place + gap < size) record[place + gap] = '\0';
-        for (std::size_t start = 1; start <= size + 1; ++start) {
-          const std::size_t nul = record.find('\0', start - 1);
-          const std::size_t end = nul == std::string::npos ? size : nul;
-          const Field field = NextField(record, start);
-          ASSERT_EQ(field.text, std::string_view(record).substr(start - 1, end - (start - 1)))
-              << size << " " << gap << " " << place << " " << start;
-          ASSERT_EQ(field.next, nul == std::string::npos ? 0 : nul + 2)
-              << size << " " << gap << " " << place << " " << start;
+  // agree with a plain search, in both forms of the search. The bytes around
+  // the NULs are of every kind a zero-byte test may take for one: a byte of 1
+  // after a NUL, bytes with the high bit set.
+  for (const bool processor_form : {false, true}) {
+    const FieldSearchForm form(processor_form);
+    for (const char filler : {'f', '\x01', '\x80', '\xFF'}) {
+      for (std::size_t size : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 63u, 64u, 65u, 100u}) {
+        for (std::size_t gap : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u}) {
+          for (std::size_t place = 0; place <= size; ++place) {
+            std::string record(size, filler);
+            if (place < size) record[place] = '\0';
+            if (gap != 0 && place + gap < size) record[place + gap] = '\0';
+            for (std::size_t start = 1; start <= size + 1; ++start) {
+              const std::size_t nul = record.find('\0', start - 1);
+              const std::size_t end = nul == std::string::npos ? size : nul;
+              const Field field = NextField(record, start);
+              ASSERT_EQ(field.text, std::string_view(record).substr(start - 1, end - (start - 1)))
+                  << processor_form << " " << int{filler} << " " << size << " " << gap << " " << place << " " << start;
+              ASSERT_EQ(field.next, nul == std::string::npos ? 0 : nul + 2)
+                  << processor_form << " " << int{filler} << " " << size << " " << gap << " " << place << " " << start;
+            }
+          }
         }
       }
     }
   }
+}
+
+TEST(AcquireNextField, BothFormsSplitAWrittenFileAlike) {
+  // Records of fields of every length up to seventy bytes, written to a file
+  // and read back: the processor's form gives what the portable one does.
+  testing_support::TempDir dir;
+  const std::string path = (dir.path() / "fields.dat").string();
+  std::vector<std::string> written;
+  {
+    std::error_code error;
+    auto writer = RecordFileWriter::Create(velsys::Env::Default(), path, error);
+    ASSERT_TRUE(writer);
+    for (std::size_t n = 1; n <= 300; ++n) {
+      std::string record;
+      for (std::size_t field = 0; field < 1 + n % 13; ++field) {
+        if (field != 0) record.push_back('\0');
+        record.append((n * 7 + field * 11) % 71, static_cast<char>('A' + (n + field) % 26));
+      }
+      writer->WriteRecord(record);
+      written.push_back(record);
+    }
+    ASSERT_FALSE(writer->Close());
+  }
+  const auto split = [&](bool processor_form) {
+    const FieldSearchForm form(processor_form);
+    int error = 0;
+    auto reader = RecordFileReader::Open(velsys::Env::Default(), path, error);
+    std::vector<std::vector<std::string>> records;
+    std::string record;
+    while (reader && reader->ReadRecord(record) == 0) {
+      auto& fields = records.emplace_back();
+      std::size_t position = 1;
+      do {
+        const Field field = NextField(record, position);
+        fields.emplace_back(field.text);
+        position = field.next;
+      } while (position != 0);
+    }
+    return records;
+  };
+  const auto portable = split(false);
+  ASSERT_EQ(portable.size(), written.size());
+  for (std::size_t n = 0; n < written.size(); ++n) {
+    std::string joined;
+    for (std::size_t field = 0; field < portable[n].size(); ++field) {
+      if (field != 0) joined.push_back('\0');
+      joined += portable[n][field];
+    }
+    EXPECT_EQ(joined, written[n]) << n;
+  }
+  EXPECT_EQ(split(true), portable);
 }
 
 TEST(AcquireNextField, LoopGivesEveryFieldIncludingTheEmptyLastOne) {

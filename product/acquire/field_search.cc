@@ -1,0 +1,11 @@
+#include "product/acquire/record_file.h"
+
+namespace velmora::acquire::field_search {
+
+#if defined(__x86_64__)
+bool use_and_not = __builtin_cpu_supports("bmi");
+#else
+bool use_and_not = false;
+#endif
+
+}  // namespace velmora::acquire::field_search
