@@ -1,9 +1,11 @@
 #include "platform/com/remote/client.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "platform/com/object.h"
 #include "platform/com/remote/channel.h"
 #include "platform/com/remote/wire.h"
+#include "platform/sys/unique_fd.h"
 
 extern char** environ;
 
@@ -82,17 +85,11 @@ class ServerProcess {
   void Stop(std::chrono::milliseconds grace) {
     if (pid_ <= 0) return;
     const auto deadline = std::chrono::steady_clock::now() + grace;
-    while (true) {
+    if (!AwaitExit(deadline)) {
+      ::kill(pid_, SIGKILL);
       int status = 0;
-      const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_ || (r < 0 && errno != EINTR)) break;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ::kill(pid_, SIGKILL);
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        break;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     pid_ = -1;
   }
@@ -103,6 +100,28 @@ class ServerProcess {
   pid_t pid() const { return pid_; }
 
  private:
+  // Reaps the server if it ends by the deadline; false if it is still running
+  // then. The server's exit is awaited on a process descriptor, so the wait
+  // ends the moment it does (a server's last call returns just before it
+  // exits); where the system has none, its state is looked at every 5 ms.
+  bool AwaitExit(std::chrono::steady_clock::time_point deadline) {
+    const velsys::UniqueFd exit_event(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    while (true) {
+      int status = 0;
+      const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_ || (r < 0 && errno != EINTR)) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) return false;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+      if (exit_event) {
+        pollfd exited{exit_event.get(), POLLIN, 0};
+        ::poll(&exited, 1, static_cast<int>(left.count()));
+      } else {
+        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(5)));
+      }
+    }
+  }
+
   static constexpr int kChildFd = 3;
   pid_t pid_ = -1;
 };
