@@ -1,5 +1,8 @@
 #include "product/acquire/temp_record_file.h"
 
+#include <system_error>
+#include <utility>
+
 #include "product/acquire/record_file.h"
 
 namespace velmora::acquire {
@@ -26,6 +29,17 @@ TempRecordFile::~TempRecordFile() { Delete(); }
 
 void TempRecordFile::Delete() {
   if (!path_.empty() && env_->FileExists(path_)) env_->DeleteFile(path_);
+}
+
+std::optional<std::jthread> TempRecordFile::DeleteInBackground() {
+  // The name goes here, first: a rename in the same folder would hold up its
+  // removal on the thread.
+  Delete();
+  try {
+    return std::jthread([hold = std::move(hold_)]() mutable { hold.reset(); });
+  } catch (const std::system_error&) {
+    return std::nullopt;  // the hold went with the thread's function
+  }
 }
 
 }  // namespace velmora::acquire

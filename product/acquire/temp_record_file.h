@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/sys/env.h"
 
@@ -29,6 +30,13 @@ class TempRecordFile {
   // Deletes the file now (an export that reuses the name for several
   // queries deletes it after each); the name stays.
   void Delete();
+  // Deletes the file now and lets go of it on a thread of its own, which the
+  // caller joins by dropping what this returns (empty when no thread could be
+  // had: then it was let go of here). The last close of a large deleted file
+  // frees its cached pages, some milliseconds an output's commit (its last
+  // flush and its rename) can run beside. Once the export has read the file:
+  // its reader closed, the bridge done with it.
+  [[nodiscard]] std::optional<std::jthread> DeleteInBackground();
 
  private:
   TempRecordFile(velsys::Env& env, velsys::Env::HeldTempFile file)

@@ -1,7 +1,9 @@
 #include "product/textexport/text_export.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <thread>
 
 #include "product/acquire/query_options_change.h"
 #include "product/acquire/query_step.h"
@@ -48,7 +50,9 @@ void GetTextFile(velsys::Env& env, TextFileCall& call, velcom::ComPtr<halyard::I
   acquire::QueryOptionsChange options(env);
   acquire::RunQuery({env, options, bridge}, acquire::ExportQuery{call.query_type, &call.options}, call.low_date,
                     call.high_date, record_file->path());
-  WriteTextFile(env, output.file(), record_file->path(), call.delimiter, call.query_type);
+  std::optional<std::jthread> letting_go;
+  WriteTextFile(env, output.file(), record_file->path(), call.delimiter, call.query_type,
+                [&] { letting_go = record_file->DeleteInBackground(); });
   output.Commit();
   options.Keep();
 }

@@ -66,7 +66,7 @@ std::string TextDelimiter(std::string_view delimiter) {
 }
 
 void WriteTextFile(velsys::Env& env, util::TextOutputFile& output, std::string_view recordFileName,
-                   std::string& delimiter, std::string_view queryType) {
+                   std::string& delimiter, std::string_view queryType, const std::function<void()>& records_read) {
   int error_number = 0;
   auto reader = acquire::RecordFileReader::Open(env, recordFileName, error_number);
   if (!reader) ThrowUnreadable(error_number, "cannot be opened");
@@ -85,6 +85,8 @@ void WriteTextFile(velsys::Env& env, util::TextOutputFile& output, std::string_v
       WriteRecords(env, *reader, record, lines);
     }
   }
+  reader.reset();
+  if (records_read) records_read();
   lines.Finish();
 }
 

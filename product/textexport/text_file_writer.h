@@ -3,6 +3,7 @@
 // name-and-value lines.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,10 @@ std::string TextDelimiter(std::string_view delimiter);
 // velsys::RuntimeError when the record file cannot be opened or read to its
 // end (a failed read, a record cut short, bytes after a length of 0), when
 // the host interrupts, or when the output cannot be written completely; the
-// output is then incomplete, and removing it is the caller's.
+// output is then incomplete, and removing it is the caller's. records_read
+// runs once every record has been read and the record file closed, before
+// the output is closed.
 void WriteTextFile(velsys::Env& env, util::TextOutputFile& output, std::string_view recordFileName,
-                   std::string& delimiter, std::string_view queryType);
+                   std::string& delimiter, std::string_view queryType, const std::function<void()>& records_read = {});
 
 }  // namespace velmora::textexport

@@ -162,6 +162,7 @@ void GetXMLFile(velsys::Env& env, velcom::ComPtr<halyard::IHalyardLink>& bridge,
     WriteSingleQuery(runner, out, request);
   }
   out.Flush();
+  const auto letting_go = records->DeleteInBackground();
   output.Commit();
   options.Keep();
 }
