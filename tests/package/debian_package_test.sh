@@ -34,6 +34,10 @@ for file in usr/bin/velmora usr/bin/halyard usr/lib/libvelmora.so usr/lib/libvel
   usr/lib/cmake/Velmora/VelmoraConfig.cmake usr/include/velmora/platform/com/variant.h; do
   [[ -e $root/$file ]] || fail "the package lacks /$file"
 done
+# Every module of the Python package goes with it (velmora calc imports them).
+for module in "$(dirname "$0")"/../../python/velcom/*.py; do
+  [[ -e $site/velcom/$(basename "$module") ]] || fail "the package lacks velcom/$(basename "$module")"
+done
 # Every library of ours resolves inside the unpacked tree.
 for file in "$root"/usr/bin/* "$root"/usr/lib/*.so "$site"/velcom/_velcom*.so; do
   if env -u LD_LIBRARY_PATH ldd "$file" | grep -E 'libvel(com|sys)' | grep -vq "=> $root/"; then
