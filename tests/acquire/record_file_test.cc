@@ -33,6 +33,19 @@ std::string Scrambled(const std::string& ansi) {
   return bytes;
 }
 
+// A record's fields as NextField walks them, the empty one after a last NUL
+// included.
+std::vector<std::string> SplitFields(std::string_view record) {
+  std::vector<std::string> fields;
+  std::size_t position = 1;
+  do {
+    const Field field = NextField(record, position);
+    fields.emplace_back(field.text);
+    position = field.next;
+  } while (position != 0);
+  return fields;
+}
+
 std::string LengthOnly(std::int32_t n) {
   std::string bytes(4, '\0');
   std::memcpy(bytes.data(), &n, 4);  // little-endian host
@@ -449,13 +462,7 @@ TEST(AcquireNextField, BothFormsSplitAWrittenFileAlike) {
     std::vector<std::vector<std::string>> records;
     std::string record;
     while (reader && reader->ReadRecord(record) == 0) {
-      auto& fields = records.emplace_back();
-      std::size_t position = 1;
-      do {
-        const Field field = NextField(record, position);
-        fields.emplace_back(field.text);
-        position = field.next;
-      } while (position != 0);
+      records.push_back(SplitFields(record));
     }
     return records;
   };
@@ -474,14 +481,7 @@ TEST(AcquireNextField, BothFormsSplitAWrittenFileAlike) {
 
 TEST(AcquireNextField, LoopGivesEveryFieldIncludingTheEmptyLastOne) {
   const std::string record("x\0y\0", 4);
-  std::vector<std::string> fields;
-  std::size_t position = 1;
-  do {
-    const Field field = NextField(record, position);
-    fields.emplace_back(field.text);
-    position = field.next;
-  } while (position != 0);
-  EXPECT_EQ(fields, (std::vector<std::string>{"x", "y", ""}));
+  EXPECT_EQ(SplitFields(record), (std::vector<std::string>{"x", "y", ""}));
 }
 
 }  // namespace
